@@ -1,5 +1,6 @@
 #include "import/knowledgeimporter.h"
 #include "import/knowledgeimporterror.h"
+#include "knowledge/noteops.h"
 #include "util/json.h"
 #include "util/uuid.h"
 #include "vaultfixture.h"
@@ -540,6 +541,34 @@ private Q_SLOTS:
             }
             QVERIFY2(parent->body.endsWith(index), qPrintable(parent->title));
         }
+    }
+
+    // The demo is there to be tried: its whole distills sectionize into the
+    // four headings and its conflict copy restores to the preserved text.
+    void demoFaceActionsWork()
+    {
+        const KnowledgeImportPlan p = KnowledgeImporter().planFromJson(viewOf(readDemo()));
+        int whole = 0;
+        int conflicts = 0;
+        for (const auto &node : p.nodes) {
+            Note n = node.note;
+            if (n.noteKind() == NoteKind::Distill && !n.body.contains(QStringLiteral("## Sections"))) {
+                const SectionizeResult r = NoteOps::sectionize(n, 0);
+                QStringList titles;
+                for (const Note &c : r.children)
+                    titles.append(c.title);
+                QCOMPARE(titles, (QStringList{"Job", "Map", "How", "Never"}));
+                ++whole;
+            }
+            if (n.noteKind() == NoteKind::Conflict) {
+                QVERIFY(NoteOps::restoreAsCapture(n));
+                QVERIFY(n.body.startsWith(QStringLiteral("## Job")));
+                QVERIFY(!n.fields.contains(QStringLiteral("conflict_of")));
+                ++conflicts;
+            }
+        }
+        QVERIFY(whole >= 2);
+        QCOMPARE(conflicts, 1);
     }
 
     void demoDocumentAppliesIntoEmptyVault()
