@@ -4,7 +4,9 @@
 #include "app/launchoptions.h"
 #include "app/terminationwatcher.h"
 #include "database/tallowickdatabase.h"
+#include "registry/identityproviders.h"
 #include "registry/serviceregistry.h"
+#include "services/identityservice.h"
 #include "shared/placeholderwindow.h"
 #include "util/json.h"
 
@@ -43,6 +45,31 @@ std::unique_ptr<TallowickDatabase> openVaultOrExit(const LaunchOptions &options)
     }
 }
 
+// The device identity is read before the first window. A stored identity that
+// does not decode stops the start with one line: replacing it would silently
+// make this a different device, outside its vault. The stored text is kept.
+void installIdentityOrExit(ServiceRegistry &registry)
+{
+    PrefsStore &prefs = registry.database().prefs();
+    try {
+        // The name only names a device identity created now.
+        const std::optional<QString> stored = prefs.getText(QStringLiteral("device_name"));
+        const QString deviceName = !stored || *stored == QLatin1String("Tallowick Device")
+                                       ? QStringLiteral("Tallowick Desktop")
+                                       : *stored;
+        auto identity = std::make_shared<IdentityService>(prefs);
+        identity->init(deviceName, QStringLiteral("desktop"));
+        registry.override(identityServiceProvider, std::move(identity));
+    } catch (const StoredIdentityError &e) {
+        std::fprintf(stderr, "Tallowick: cannot read the stored identity \"%s\": %s\n",
+                     qUtf8Printable(e.key()), e.reason().c_str());
+        std::exit(1);
+    } catch (const StoreError &e) {
+        std::fprintf(stderr, "Tallowick: cannot read the device identity settings: %s\n", e.what());
+        std::exit(1);
+    }
+}
+
 int runStickyWindow(int argc, char **argv, const QString &argumentsText)
 {
     QApplication app(argc, argv);
@@ -67,6 +94,7 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     configureApplication();
     auto database = openVaultOrExit(options);
     ServiceRegistry registry(*database);
+    installIdentityOrExit(registry);
     PlaceholderWindow window(QStringLiteral("Tallowick"),
                              QStringLiteral("Vault open at %1 with %2 notes.")
                                  .arg(database->prefs().path())
@@ -85,6 +113,7 @@ int runHeadless(int argc, char **argv, const LaunchOptions &options)
     configureApplication();
     auto database = openVaultOrExit(options);
     ServiceRegistry registry(*database);
+    installIdentityOrExit(registry);
     TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app, [] { QCoreApplication::quit(); });
     std::fprintf(stdout, "Tallowick: headless node running, vault %s\n", qUtf8Printable(database->prefs().path()));
