@@ -432,6 +432,42 @@ private Q_SLOTS:
         QCOMPARE(idsOf(d.peerCache()), QStringList{"dev_lo"});
     }
 
+    // A query is answered at once with an announcement broadcast to the own
+    // port (here its loopback /24 target), not with a reply to the asker.
+    void queriesAreAnsweredByAnnouncement()
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+        const quint16 port = probe.localPort();
+        probe.close();
+        QUdpSocket listener;
+        QVERIFY(
+            listener.bind(QHostAddress(QStringLiteral("127.0.0.255")), port, QAbstractSocket::ShareAddress));
+        LanDiscovery d;
+        const DiscoveryAdvertisement own =
+            makeAd(QStringLiteral("dev_self"), QStringLiteral("Me"), QStringLiteral("127.0.0.1"), port);
+        d.startAdvertising(own);
+        QUdpSocket asker;
+        QVERIFY(asker.bind(QHostAddress::LocalHost, 0));
+        // Five queries: without answers only the periodic announcement (one
+        // per three seconds) could reach the listener.
+        for (int i = 0; i < 5; ++i)
+            asker.writeDatagram(LanDiscovery::queryDatagram(), QHostAddress::LocalHost, port);
+        QList<QByteArray> heard;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                while (listener.hasPendingDatagrams())
+                    heard.append(listener.receiveDatagram().data());
+                return heard.size() >= 6;
+            }(),
+            5000);
+        for (const QByteArray &h : std::as_const(heard))
+            QCOMPARE(h, wire(own));
+        QVERIFY(!asker.hasPendingDatagrams());
+        // Queries never enter the cache.
+        QVERIFY(d.peerCache().isEmpty());
+    }
+
     void bindFailureIsRaised()
     {
         QUdpSocket holder;
