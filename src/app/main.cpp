@@ -2,10 +2,12 @@
 // headless vault node, chosen by the command line.
 
 #include "app/launchoptions.h"
+#include "app/tallowickapp.h"
 #include "app/terminationwatcher.h"
 #include "database/tallowickdatabase.h"
 #include "registry/serviceregistry.h"
 #include "shared/placeholderwindow.h"
+#include "theme/tallowickfonts.h"
 #include "util/json.h"
 
 #include <QApplication>
@@ -47,6 +49,7 @@ int runStickyWindow(int argc, char **argv, const QString &argumentsText)
 {
     QApplication app(argc, argv);
     configureApplication();
+    TallowickFonts::loadAll();
     QString uuid;
     if (auto parsed = json::parse(argumentsText.toStdString()); parsed && parsed->is_object()) {
         if (const auto *u = parsed->get_object().if_contains("uuid"); u && u->is_string())
@@ -66,15 +69,16 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     QApplication app(argc, argv);
     configureApplication();
     auto database = openVaultOrExit(options);
+    TallowickFonts::loadAll();
     ServiceRegistry registry(*database);
-    PlaceholderWindow window(QStringLiteral("Tallowick"),
-                             QStringLiteral("Vault open at %1 with %2 notes.")
-                                 .arg(database->prefs().path())
-                                 .arg(database->noteCount()));
-    window.setWindowTitle(QStringLiteral("Tallowick"));
-    window.resize(1280, 800);
-    window.show();
-    const int rc = app.exec();
+    int rc = 0;
+    {
+        // The root goes before the registry: its views hold registry objects.
+        TallowickApp root(registry);
+        root.resize(1280, 800);
+        root.show();
+        rc = app.exec();
+    }
     registry.dispose();
     return rc;
 }
@@ -86,8 +90,10 @@ int runHeadless(int argc, char **argv, const LaunchOptions &options)
     auto database = openVaultOrExit(options);
     ServiceRegistry registry(*database);
     TerminationWatcher watcher;
-    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app, [] { QCoreApplication::quit(); });
-    std::fprintf(stdout, "Tallowick: headless node running, vault %s\n", qUtf8Printable(database->prefs().path()));
+    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
+                     [] { QCoreApplication::quit(); });
+    std::fprintf(stdout, "Tallowick: headless node running, vault %s\n",
+                 qUtf8Printable(database->prefs().path()));
     std::fflush(stdout);
     const int rc = app.exec();
     registry.dispose();
