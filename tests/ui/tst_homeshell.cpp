@@ -97,6 +97,8 @@ private Q_SLOTS:
         QCOMPARE(f.shell.compactRail()->isVisible(), !triPane);
         QCOMPARE(f.shell.compactExplanation()->isVisible(), !triPane);
         ContentPanel *panel = f.shell.contentPanel();
+        // One panel, made at the size the shell is first shown with.
+        QCOMPARE(f.shell.panelGeneration(), 1);
         QCOMPARE(panel->count(), 9);
         if (triPane) {
             // Notes: the 420-wide card on the right, the clear zone between.
@@ -303,6 +305,7 @@ private Q_SLOTS:
         app.resize(size);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app.homeShell()->panelGeneration(), 1);
         app.homeShell()->select(tab);
         const QString dir =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));

@@ -27,7 +27,7 @@ HomeShell::HomeShell(IntState &tabIndex, ScreenFactory factory, QWidget *parent)
     // Shows nothing; pointer events fall through to the backdrop.
     m_centreZone->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&m_tabIndex, &IntState::changed, this, &HomeShell::rebuild);
-    rebuild();
+    layoutChildren();
 }
 
 QWidget *HomeShell::placeholderScreen(int index, QWidget *parent)
@@ -91,6 +91,13 @@ HomeShell::PanelKey HomeShell::keyFor(int width, int index) const
 
 void HomeShell::rebuild()
 {
+    // The panel waits for the first show, when the real width is known: a
+    // panel made at a provisional size would run every screen's start-up work
+    // only to be replaced at once.
+    if (!m_shown) {
+        layoutChildren();
+        return;
+    }
     const int index = shownIndex();
     const PanelKey key = keyFor(width(), index);
     if (key != m_key || !m_panel) {
@@ -118,7 +125,7 @@ void HomeShell::layoutChildren()
 {
     const int w = width();
     const int h = height();
-    const bool triPane = m_key != PanelKey::Compact;
+    const bool triPane = m_key == PanelKey::None ? width() >= kTriPaneMinWidth : m_key != PanelKey::Compact;
     m_leftRail->setVisible(triPane);
     m_compactRail->setVisible(!triPane);
     m_compactExplanation->setVisible(!triPane);
@@ -151,6 +158,15 @@ void HomeShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     rebuild();
+}
+
+void HomeShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        rebuild();
+    }
 }
 
 } // namespace tallowick

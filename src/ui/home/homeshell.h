@@ -47,6 +47,7 @@ public:
 
     bool isTriPane() const;
     static bool isFullWidthTab(int index);
+    // Null until the shell has been shown once.
     ContentPanel *contentPanel() const { return m_panel; }
     QWidget *screen(int index) const;
     // The clear zone between rail and card (tri-pane, card tabs only).
@@ -54,13 +55,15 @@ public:
     LeftRail *leftRail() const { return m_leftRail; }
     CompactNavRail *compactRail() const { return m_compactRail; }
     CompactExplanation *compactExplanation() const { return m_compactExplanation; }
-    // How many content panels this shell has made so far.
+    // How many content panels this shell has made so far. The first is made
+    // when the shell is first shown.
     int panelGeneration() const { return m_generation; }
 
     static QWidget *placeholderScreen(int index, QWidget *parent);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     enum class PanelKey { None, Compact, TriPaneCard, TriPaneFull };
@@ -78,6 +81,7 @@ private:
     QPointer<ContentPanel> m_panel;
     PanelKey m_key = PanelKey::None;
     int m_generation = 0;
+    bool m_shown = false;
 };
 
 } // namespace tallowick
