@@ -3,8 +3,8 @@
 
 The outputs are committed, so building the program needs none of this; run it only to
 change the artwork:  python3 tools/assetgen/generate.py [--no-video]
-Needs Debian's python3-pil, python3-numpy and ffmpeg (libx264). Everything is drawn from a
-fixed seed, so a run reproduces the committed files.
+Needs Debian's python3-pil, python3-numpy and ffmpeg (libx264). Everything is drawn from fixed
+seeds, so a run redraws the same pictures (the encoder may not give identical bytes).
 
 Look: a calm night in violet with a low gold candle-glow on the horizon, mist between
 layered hills, a few stars, and (in the loop) gold motes rising slowly.
