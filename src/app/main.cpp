@@ -2,6 +2,7 @@
 // headless vault node, chosen by the command line.
 
 #include "app/launchoptions.h"
+#include "app/tallowickapp.h"
 #include "app/terminationwatcher.h"
 #include "database/tallowickdatabase.h"
 #include "registry/identityproviders.h"
@@ -10,6 +11,7 @@
 #include "services/settingsservice.h"
 #include "services/identityservice.h"
 #include "shared/placeholderwindow.h"
+#include "theme/tallowickfonts.h"
 #include "util/json.h"
 
 #include <QApplication>
@@ -91,6 +93,7 @@ int runStickyWindow(int argc, char **argv, const QString &argumentsText)
 {
     QApplication app(argc, argv);
     configureApplication();
+    TallowickFonts::loadAll();
     QString uuid;
     if (auto parsed = json::parse(argumentsText.toStdString()); parsed && parsed->is_object()) {
         if (const auto *u = parsed->get_object().if_contains("uuid"); u && u->is_string())
@@ -111,17 +114,21 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     configureApplication();
     auto database = openVaultOrExit(options);
     auto settings = initSettingsOrExit(*database);
+    TallowickFonts::loadAll();
     ServiceRegistry registry(*database);
     registry.override(settingsServiceProvider, settings);
     installIdentityOrExit(registry);
-    PlaceholderWindow window(QStringLiteral("Tallowick"),
-                             QStringLiteral("Vault open at %1 with %2 notes.")
-                                 .arg(database->prefs().path())
-                                 .arg(database->noteCount()));
-    window.setWindowTitle(QStringLiteral("Tallowick"));
-    window.resize(1280, 800);
-    window.show();
-    const int rc = app.exec();
+    int rc = 0;
+    {
+        // The root goes before the registry: its views hold registry objects.
+        TallowickApp root(registry);
+        root.setThemeMode(settings->themeMode());
+        QObject::connect(settings.get(), &SettingsService::themeModeChanged, &root,
+                         [&root, settings] { root.setThemeMode(settings->themeMode()); });
+        root.resize(1280, 800);
+        root.show();
+        rc = app.exec();
+    }
     registry.dispose();
     return rc;
 }
