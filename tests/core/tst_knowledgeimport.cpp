@@ -1,3 +1,4 @@
+#include "database/noterepository.h"
 #include "import/knowledgeimporter.h"
 #include "import/knowledgeimporterror.h"
 #include "knowledge/noteops.h"
@@ -60,24 +61,6 @@ std::string_view viewOf(const QByteArray &bytes)
 // hold yet: a dirty copy through the JSON form, all in one bulk write. Gives
 // the number of planned uuids that were already stored (each would be a
 // merge, the only way an import makes conflict copies).
-int applyNewNotes(TallowickDatabase &db, const KnowledgeImportPlan &p)
-{
-    int existing = 0;
-    QList<NotePtr> batch;
-    for (const KnowledgeImportNode &node : p.nodes) {
-        if (db.noteByUuid(node.note.uuid)) {
-            ++existing;
-            continue;
-        }
-        auto copy = std::make_shared<Note>(Note::fromJson(node.note.toJson()));
-        copy->dirty = true;
-        batch.append(copy);
-    }
-    if (!batch.isEmpty())
-        db.putNotesBulk(batch);
-    return existing;
-}
-
 } // namespace
 
 class TestKnowledgeImport : public QObject
@@ -579,7 +562,8 @@ private Q_SLOTS:
         QCOMPARE(vault.db->noteCount(), 0);
         // No planned uuid is stored yet, so nothing is merged and no conflict
         // copy can arise.
-        QCOMPARE(applyNewNotes(*vault.db, p), 0);
+        NoteRepository repository(*vault.db);
+        QVERIFY(repository.applyImportPlan(p).isEmpty());
         vault.reopen();
         QCOMPARE(vault.db->noteCount(), p.nodes.size());
         int roots = 0;
@@ -597,8 +581,9 @@ private Q_SLOTS:
                 ++roots;
         }
         QCOMPARE(roots, 2);
-        // Applying the same plan again would merge every node: none is new.
-        QCOMPARE(applyNewNotes(*vault.db, p), int(p.nodes.size()));
+        // Applying the same plan again merges every node into itself: no copies.
+        NoteRepository again(*vault.db);
+        QVERIFY(again.applyImportPlan(p).isEmpty());
         QCOMPARE(vault.db->noteCount(), p.nodes.size());
     }
 

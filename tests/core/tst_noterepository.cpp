@@ -361,7 +361,7 @@ private Q_SLOTS:
         const auto all = v.db->allNotes();
         QCOMPARE(all.last()->uuid, conflicts.first()->uuid);
 
-        QVERIFY(repo.applyImportPlan({}).isEmpty());
+        QVERIFY(repo.applyImportPlan(QList<Note>{}).isEmpty());
         QCOMPARE(v.db->revision(), revision + 1);
     }
 

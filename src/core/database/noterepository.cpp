@@ -1,5 +1,7 @@
 #include "noterepository.h"
 
+#include "import/knowledgeimportplan.h"
+
 #include "database/tallowickdatabase.h"
 #include "models/notemergeresult.h"
 #include "services/notepushtarget.h"
@@ -240,6 +242,19 @@ NotePtr NoteRepository::mergeRemote(const Note &remote)
     auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
     m_database.putNote(conflict);
     return conflict;
+}
+
+} // namespace tallowick
+
+namespace tallowick {
+
+QList<NotePtr> NoteRepository::applyImportPlan(const KnowledgeImportPlan &plan)
+{
+    QList<Note> notes;
+    notes.reserve(plan.nodes.size());
+    for (const KnowledgeImportNode &node : plan.nodes)
+        notes.append(node.note);
+    return applyImportPlan(notes);
 }
 
 } // namespace tallowick

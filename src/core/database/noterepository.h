@@ -9,6 +9,8 @@
 
 namespace tallowick {
 
+struct KnowledgeImportPlan;
+
 class NotePushTarget;
 class TallowickDatabase;
 
@@ -53,6 +55,7 @@ public:
     // uuids as dirty copies, existing ones merged by last-writer-wins.
     // Nothing is stamped or pushed. Returns the conflict copies made.
     QList<NotePtr> applyImportPlan(const QList<Note> &planNotes);
+    QList<NotePtr> applyImportPlan(const KnowledgeImportPlan &plan);
     // Acknowledged by a peer: dirty false, one store per note, no stamping.
     void clearDirty(const QStringList &uuids);
     // Merges a note received from a peer; stores without pushing. Returns
