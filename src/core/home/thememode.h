@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tallowick {
+
+enum class ThemeMode { Dark, Light, System };
+
+// The stored "theme_mode" text: "light" and "system" are the only values that
+// leave the dark default, so a missing or unknown value still gives dark.
+ThemeMode themeModeFromSetting(const QString &text);
+
+} // namespace tallowick
