@@ -5,6 +5,8 @@
 #include "app/terminationwatcher.h"
 #include "database/tallowickdatabase.h"
 #include "registry/serviceregistry.h"
+#include "registry/storeproviders.h"
+#include "services/settingsservice.h"
 #include "shared/placeholderwindow.h"
 #include "util/json.h"
 
@@ -43,6 +45,21 @@ std::unique_ptr<TallowickDatabase> openVaultOrExit(const LaunchOptions &options)
     }
 }
 
+// The device settings exist and are initialised before the registry is
+// built, so no entry ever reads them half-made. A start that cannot
+// initialise them ends with one line naming the reason.
+std::shared_ptr<SettingsService> initSettingsOrExit(TallowickDatabase &database)
+{
+    try {
+        auto settings = std::make_shared<SettingsService>(database.prefs());
+        settings->init();
+        return settings;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Tallowick: cannot initialise settings: %s\n", e.what());
+        std::exit(1);
+    }
+}
+
 int runStickyWindow(int argc, char **argv, const QString &argumentsText)
 {
     QApplication app(argc, argv);
@@ -66,11 +83,12 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     QApplication app(argc, argv);
     configureApplication();
     auto database = openVaultOrExit(options);
+    auto settings = initSettingsOrExit(*database);
     ServiceRegistry registry(*database);
-    PlaceholderWindow window(QStringLiteral("Tallowick"),
-                             QStringLiteral("Vault open at %1 with %2 notes.")
-                                 .arg(database->prefs().path())
-                                 .arg(database->noteCount()));
+    registry.override(settingsServiceProvider, settings);
+    PlaceholderWindow window(QStringLiteral("Tallowick"), QStringLiteral("Vault open at %1 with %2 notes.")
+                                                              .arg(database->prefs().path())
+                                                              .arg(database->noteCount()));
     window.setWindowTitle(QStringLiteral("Tallowick"));
     window.resize(1280, 800);
     window.show();
@@ -84,10 +102,14 @@ int runHeadless(int argc, char **argv, const LaunchOptions &options)
     QCoreApplication app(argc, argv);
     configureApplication();
     auto database = openVaultOrExit(options);
+    auto settings = initSettingsOrExit(*database);
     ServiceRegistry registry(*database);
+    registry.override(settingsServiceProvider, settings);
     TerminationWatcher watcher;
-    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app, [] { QCoreApplication::quit(); });
-    std::fprintf(stdout, "Tallowick: headless node running, vault %s\n", qUtf8Printable(database->prefs().path()));
+    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
+                     [] { QCoreApplication::quit(); });
+    std::fprintf(stdout, "Tallowick: headless node running, vault %s\n",
+                 qUtf8Printable(database->prefs().path()));
     std::fflush(stdout);
     const int rc = app.exec();
     registry.dispose();

@@ -2,6 +2,7 @@
 
 #include "models/decodeerror.h"
 #include "models/jsonread.h"
+#include "models/notemergeresult.h"
 #include "util/json.h"
 #include "util/uuid.h"
 
@@ -86,7 +87,8 @@ Note Note::fromJson(const boost::json::object &o)
     n.kind = textOf(o, "kind").value_or(QStringLiteral("capture"));
     if (const auto *f = o.if_contains("fields"); f && f->is_object()) {
         for (const auto &kv : f->get_object())
-            n.fields.set(json::toQString(std::string_view(kv.key().data(), kv.key().size())), json::textForm(kv.value()));
+            n.fields.set(json::toQString(std::string_view(kv.key().data(), kv.key().size())),
+                         json::textForm(kv.value()));
     }
     if (const auto *l = o.if_contains("links"); l && l->is_array()) {
         for (const auto &e : l->get_array()) {
@@ -162,8 +164,8 @@ bool Note::isKnowledge() const
     const NoteKind k = noteKind();
     if (parentNoteId)
         return k != NoteKind::Package && k != NoteKind::Nest;
-    return k == NoteKind::Distill || k == NoteKind::Section || k == NoteKind::Flower || k == NoteKind::Atlas ||
-           k == NoteKind::Catalog;
+    return k == NoteKind::Distill || k == NoteKind::Section || k == NoteKind::Flower ||
+           k == NoteKind::Atlas || k == NoteKind::Catalog;
 }
 
 bool Note::isMovingPackage() const
@@ -177,6 +179,46 @@ void Note::touchLocal()
     modifiedAt = isotime::now();
     ++version;
     dirty = true;
+}
+
+bool Note::losesTo(const Note &other) const
+{
+    if (version == other.version)
+        return other.modifiedAt > modifiedAt;
+    return version < other.version;
+}
+
+NoteMergeResult Note::mergeLww(const Note &local, const Note &remote)
+{
+    if (!local.losesTo(remote))
+        return {local, std::nullopt};
+
+    NoteMergeResult result{remote, std::nullopt};
+    result.winner.id = local.id;
+    result.winner.dirty = false;
+    const bool sameText = local.title == remote.title && local.body == remote.body;
+    if (sameText || local.tombstone)
+        return result;
+
+    FieldMap fields = local.fields;
+    fields.set(QStringLiteral("conflict_of"), local.uuid);
+    fields.set(QStringLiteral("conflict_version"), QString::number(local.version));
+    fields.set(QStringLiteral("winner_version"), QString::number(remote.version));
+    NoteCreateOptions options;
+    options.fields = std::move(fields);
+    options.folderId = local.folderId;
+    options.kind = NoteKind::Conflict;
+    options.origin = QStringLiteral("merge");
+    options.parentNoteId = local.parentNoteId;
+    options.tagIds = local.tagIds;
+    // Concatenated, not arg()-formatted: a uuid from a peer may hold "%1".
+    const QString header = QStringLiteral("<!-- conflict of ") + local.uuid + QStringLiteral(" v") +
+                           QString::number(local.version) + QStringLiteral(" at ") +
+                           QString::fromStdString(isotime::format(local.modifiedAt)) +
+                           QStringLiteral(" -->\n\n");
+    result.conflict = Note::create(QStringLiteral("conflict · ") + local.displayTitle(), header + local.body,
+                                   std::move(options));
+    return result;
 }
 
 } // namespace tallowick

@@ -16,6 +16,8 @@
 
 namespace tallowick {
 
+struct NoteMergeResult;
+
 inline const QString kDefaultNoteColor = QStringLiteral("#FFF9C4");
 
 // Optional values of Note::create.
@@ -78,6 +80,14 @@ public:
 
     // Every local write goes through this: now, version + 1, dirty.
     void touchLocal();
+
+    // Last-writer-wins: the higher version wins; on equal versions the
+    // strictly later modifiedAt wins, and a full tie keeps this note.
+    bool losesTo(const Note &other) const;
+    // Merges a note received for the same uuid. A remote win keeps the local
+    // id and arrives clean; when it replaces a different title or body of a
+    // live local note, the overwritten text survives in a conflict copy.
+    static NoteMergeResult mergeLww(const Note &local, const Note &remote);
 
     bool operator==(const Note &) const = default;
 };

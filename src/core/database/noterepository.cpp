@@ -1,0 +1,245 @@
+#include "noterepository.h"
+
+#include "database/tallowickdatabase.h"
+#include "models/notemergeresult.h"
+#include "services/notepushtarget.h"
+
+#include <algorithm>
+
+namespace tallowick {
+
+namespace {
+
+void sortNewestFirst(QList<NotePtr> &notes)
+{
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const NotePtr &a, const NotePtr &b) { return a->modifiedAt > b->modifiedAt; });
+}
+
+// Sibling order: sortOrder, then lower-cased display title by UTF-16 code
+// units. The titles are computed once per note, not once per comparison.
+void sortAsSiblings(QList<NotePtr> &notes)
+{
+    struct Keyed
+    {
+        qint64 order;
+        QString title;
+        NotePtr note;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(notes.size()));
+    for (const auto &n : notes)
+        keyed.push_back({n->sortOrder, n->displayTitle().toLower(), n});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.title < b.title;
+    });
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        notes[i] = keyed[size_t(i)].note;
+}
+
+} // namespace
+
+NoteRepository::NoteRepository(TallowickDatabase &database, NotePushTarget *sync)
+    : m_database(database)
+    , m_sync(sync)
+{}
+
+QList<NotePtr> NoteRepository::getAll(bool includeMoving) const
+{
+    QList<NotePtr> out;
+    for (const auto &n : m_database.allNotes()) {
+        if (n->tombstone || (!includeMoving && n->isMovingPackage()))
+            continue;
+        out.append(n);
+    }
+    sortNewestFirst(out);
+    return out;
+}
+
+NotePtr NoteRepository::getByUuid(const QString &uuid) const
+{
+    return m_database.noteByUuid(uuid);
+}
+
+QList<NotePtr> NoteRepository::getPinned() const
+{
+    QList<NotePtr> out;
+    for (const auto &n : m_database.allNotes())
+        if (n->isPinned && !n->tombstone)
+            out.append(n);
+    return out;
+}
+
+QList<NotePtr> NoteRepository::getChildren(const QString &parentUuid) const
+{
+    QList<NotePtr> out;
+    for (const auto &n : m_database.allNotes())
+        if (!n->tombstone && n->parentNoteId && *n->parentNoteId == parentUuid)
+            out.append(n);
+    sortAsSiblings(out);
+    return out;
+}
+
+QList<NotePtr> NoteRepository::getKnowledgeRoots() const
+{
+    QList<NotePtr> base;
+    QSet<QString> parents;
+    for (const auto &n : m_database.allNotes()) {
+        if (n->tombstone || n->isMovingPackage())
+            continue;
+        base.append(n);
+        if (n->parentNoteId)
+            parents.insert(*n->parentNoteId);
+    }
+    QList<NotePtr> roots;
+    for (const auto &n : base)
+        if (!n->parentNoteId && (n->isKnowledge() || parents.contains(n->uuid)))
+            roots.append(n);
+    sortAsSiblings(roots);
+    return roots;
+}
+
+QList<NotePtr> NoteRepository::getKnowledgeChildren(const QString &parentUuid) const
+{
+    QList<NotePtr> out = getChildren(parentUuid);
+    out.removeIf([](const NotePtr &n) { return n->isMovingPackage(); });
+    return out;
+}
+
+void NoteRepository::upsert(const NotePtr &note)
+{
+    note->touchLocal();
+    if (!note->origin || note->origin->isEmpty())
+        note->origin = QStringLiteral("local");
+    m_database.putNote(note);
+    push(*note);
+}
+
+void NoteRepository::push(const Note &note)
+{
+    if (!m_sync)
+        return;
+    try {
+        m_sync->pushNote(note);
+    } catch (...) {
+        // A live push is best effort: the note stays dirty and goes out with
+        // the next full dump.
+    }
+}
+
+int NoteRepository::softDelete(const QString &uuid)
+{
+    QSet<QString> inProgress;
+    return softDeleteTree(uuid, inProgress);
+}
+
+int NoteRepository::softDeleteTree(const QString &uuid, QSet<QString> &inProgress)
+{
+    const NotePtr note = m_database.noteByUuid(uuid);
+    // Parent links come from peers and imports too, so they may form a
+    // cycle; a note already on the way down is not entered again.
+    if (!note || note->tombstone || inProgress.contains(uuid))
+        return 0;
+    inProgress.insert(uuid);
+    int count = 0;
+    for (const auto &child : getChildren(uuid))
+        count += softDeleteTree(child->uuid, inProgress);
+    note->tombstone = true;
+    note->touchLocal();
+    m_database.putNote(note);
+    push(*note);
+    return count + 1;
+}
+
+void NoteRepository::moveAmongSiblings(const QString &uuid, bool up)
+{
+    const NotePtr note = m_database.noteByUuid(uuid);
+    if (!note)
+        return;
+    const QList<NotePtr> siblings =
+        note->parentNoteId ? getKnowledgeChildren(*note->parentNoteId) : getKnowledgeRoots();
+    qsizetype a = -1;
+    for (qsizetype i = 0; i < siblings.size(); ++i) {
+        if (siblings[i]->uuid == uuid) {
+            a = i;
+            break;
+        }
+    }
+    if (a < 0)
+        return;
+    const qsizetype b = up ? a - 1 : a + 1;
+    if (b < 0 || b >= siblings.size())
+        return;
+    const NotePtr first = siblings[a];
+    const NotePtr second = siblings[b];
+    if (first->sortOrder == second->sortOrder) {
+        first->sortOrder = b;
+        second->sortOrder = a;
+    } else {
+        std::swap(first->sortOrder, second->sortOrder);
+    }
+    upsert(first);
+    upsert(second);
+}
+
+QList<NotePtr> NoteRepository::applyImportPlan(const QList<Note> &planNotes)
+{
+    QList<NotePtr> batch;
+    QList<NotePtr> conflicts;
+    for (const Note &planned : planNotes) {
+        const NotePtr existing = m_database.noteByUuid(planned.uuid);
+        if (!existing) {
+            auto copy = std::make_shared<Note>(planned);
+            copy->dirty = true;
+            batch.append(copy);
+            continue;
+        }
+        NoteMergeResult merged = Note::mergeLww(*existing, planned);
+        *existing = std::move(merged.winner);
+        batch.append(existing);
+        if (merged.conflict) {
+            auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
+            batch.append(conflict);
+            conflicts.append(conflict);
+        }
+    }
+    if (!batch.isEmpty())
+        m_database.putNotesBulk(batch);
+    return conflicts;
+}
+
+void NoteRepository::clearDirty(const QStringList &uuids)
+{
+    for (const QString &uuid : uuids) {
+        const NotePtr note = m_database.noteByUuid(uuid);
+        if (!note)
+            continue;
+        note->dirty = false;
+        m_database.putNote(note);
+    }
+}
+
+NotePtr NoteRepository::mergeRemote(const Note &remote)
+{
+    const NotePtr local = m_database.noteByUuid(remote.uuid);
+    if (!local) {
+        auto copy = std::make_shared<Note>(remote);
+        copy->dirty = false;
+        m_database.putNote(copy);
+        return nullptr;
+    }
+    NoteMergeResult merged = Note::mergeLww(*local, remote);
+    // The winner replaces the content of the live object, so screens that
+    // hold the note see the merged state.
+    *local = std::move(merged.winner);
+    m_database.putNote(local);
+    if (!merged.conflict)
+        return nullptr;
+    auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
+    m_database.putNote(conflict);
+    return conflict;
+}
+
+} // namespace tallowick

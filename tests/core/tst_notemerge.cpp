@@ -1,0 +1,207 @@
+#include "models/note.h"
+#include "models/notemergeresult.h"
+
+#include <QTest>
+
+using namespace tallowick;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Timestamp kT0 = isotime::fromMillis(1'765'000'000'000);
+
+Note localNote()
+{
+    NoteCreateOptions o;
+    o.folderId = QStringLiteral("folder-1");
+    o.tagIds = {QStringLiteral("tag-a"), QStringLiteral("tag-b")};
+    o.parentNoteId = QStringLiteral("parent-1");
+    o.kind = NoteKind::Section;
+    o.fields = FieldMap{{QStringLiteral("face"), QStringLiteral("section")}};
+    Note n = Note::create(QStringLiteral("Local title"), QStringLiteral("local body"), o);
+    n.id = 42;
+    n.version = 4;
+    n.modifiedAt = kT0 + 123456us;
+    n.createdAt = kT0;
+    n.color = QStringLiteral("#ABCDEF");
+    n.isPinned = true;
+    n.sortOrder = 3;
+    return n;
+}
+
+} // namespace
+
+class TestNoteMerge : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lastWriterWins_data()
+    {
+        QTest::addColumn<qint64>("remoteVersion");
+        QTest::addColumn<qint64>("remoteShiftMs");
+        QTest::addColumn<bool>("localTombstone");
+        QTest::addColumn<bool>("localDirty");
+        QTest::addColumn<QString>("remoteTitle");
+        QTest::addColumn<QString>("remoteBody");
+        QTest::addColumn<bool>("remoteWins");
+        QTest::addColumn<bool>("conflict");
+
+        const QString lt = QStringLiteral("Local title");
+        const QString lb = QStringLiteral("local body");
+        const QString other = QStringLiteral("remote text");
+        // Whether the local note was dirty plays no part.
+        QTest::newRow("higher version, other text, clean local")
+            << 5LL << -5000LL << false << false << other << lb << true << true;
+        QTest::newRow("higher version, other body, dirty local")
+            << 5LL << 0LL << false << true << lt << other << true << true;
+        QTest::newRow("higher version, same text")
+            << 5LL << 0LL << false << true << lt << lb << true << false;
+        QTest::newRow("lower version, later time")
+            << 3LL << 60000LL << false << true << other << lb << false << false;
+        QTest::newRow("equal version, later time")
+            << 4LL << 1LL << false << true << other << lb << true << true;
+        QTest::newRow("equal version, earlier time")
+            << 4LL << -1LL << false << true << other << lb << false << false;
+        QTest::newRow("equal version, equal time")
+            << 4LL << 0LL << false << true << other << lb << false << false;
+        QTest::newRow("tombstoned local loses without a copy")
+            << 5LL << 0LL << true << true << other << other << true << false;
+    }
+
+    void lastWriterWins()
+    {
+        QFETCH(qint64, remoteVersion);
+        QFETCH(qint64, remoteShiftMs);
+        QFETCH(bool, localTombstone);
+        QFETCH(bool, localDirty);
+        QFETCH(QString, remoteTitle);
+        QFETCH(QString, remoteBody);
+        QFETCH(bool, remoteWins);
+        QFETCH(bool, conflict);
+
+        Note local = localNote();
+        local.tombstone = localTombstone;
+        local.dirty = localDirty;
+        Note remote = local;
+        remote.id = 7;
+        remote.version = remoteVersion;
+        remote.modifiedAt = local.modifiedAt + std::chrono::milliseconds(remoteShiftMs);
+        remote.title = remoteTitle;
+        remote.body = remoteBody;
+        remote.tombstone = false;
+        remote.dirty = true;
+        remote.origin = QStringLiteral("peer");
+
+        QCOMPARE(local.losesTo(remote), remoteWins);
+        const NoteMergeResult r = Note::mergeLww(local, remote);
+        QCOMPARE(r.conflict.has_value(), conflict);
+        if (remoteWins) {
+            Note expected = remote;
+            expected.id = local.id;
+            expected.dirty = false;
+            QVERIFY(r.winner == expected);
+        } else {
+            // The local note untouched, its dirty flag too.
+            QVERIFY(r.winner == local);
+        }
+    }
+
+    void remoteStateReplacesATombstone()
+    {
+        Note local = localNote();
+        local.tombstone = true;
+        Note remote = local;
+        remote.version = 9;
+        remote.tombstone = false;
+        remote.title = QStringLiteral("revived");
+        const NoteMergeResult r = Note::mergeLww(local, remote);
+        QVERIFY(!r.winner.tombstone);
+        QCOMPARE(r.winner.title, QStringLiteral("revived"));
+        QVERIFY(!r.conflict);
+    }
+
+    void fieldsOnlyDifferenceMakesNoCopy()
+    {
+        const Note local = localNote();
+        Note remote = local;
+        remote.version = 5;
+        remote.fields.set(QStringLiteral("face"), QStringLiteral("distill"));
+        remote.kind = QStringLiteral("distill");
+        remote.color = QStringLiteral("#000000");
+        const NoteMergeResult r = Note::mergeLww(local, remote);
+        QVERIFY(!r.conflict);
+        QCOMPARE(r.winner.fields.value(QStringLiteral("face")), QStringLiteral("distill"));
+        QCOMPARE(r.winner.color, QStringLiteral("#000000"));
+    }
+
+    void conflictCopy()
+    {
+        Note local = localNote();
+        local.isLocked = true;
+        local.links.append(NoteLink{QStringLiteral("t"), QStringLiteral("related")});
+        Note remote = local;
+        remote.version = 12;
+        remote.body = QStringLiteral("their body");
+        const Timestamp before = isotime::now();
+        const NoteMergeResult r = Note::mergeLww(local, remote);
+        QVERIFY(r.conflict);
+        const Note &c = *r.conflict;
+
+        QCOMPARE(c.title, QStringLiteral("conflict · Local title"));
+        QCOMPARE(c.body, QStringLiteral("<!-- conflict of ") + local.uuid +
+                             QStringLiteral(" v4 at 2025-12-06T05:46:40.123456Z -->\n\nlocal body"));
+        QCOMPARE(c.kind, QStringLiteral("conflict"));
+        QCOMPARE(c.origin, std::optional<QString>(QStringLiteral("merge")));
+        QCOMPARE(c.folderId, local.folderId);
+        QCOMPARE(c.tagIds, local.tagIds);
+        QCOMPARE(c.parentNoteId, local.parentNoteId);
+        const FieldMap expectedFields{{QStringLiteral("face"), QStringLiteral("section")},
+                                      {QStringLiteral("conflict_of"), local.uuid},
+                                      {QStringLiteral("conflict_version"), QStringLiteral("4")},
+                                      {QStringLiteral("winner_version"), QStringLiteral("12")}};
+        QVERIFY(c.fields == expectedFields);
+        // Everything else is a new note's default.
+        QVERIFY(c.uuid != local.uuid && c.uuid.size() == 36);
+        QCOMPARE(c.id, 0);
+        QCOMPARE(c.version, 1);
+        QVERIFY(c.dirty);
+        QCOMPARE(c.color, kDefaultNoteColor);
+        QVERIFY(!c.isPinned && !c.isLocked && !c.tombstone && !c.hasChecklist);
+        QCOMPARE(c.sortOrder, 0);
+        QVERIFY(c.links.isEmpty());
+        QVERIFY(c.createdAt >= before);
+        QCOMPARE(c.modifiedAt, c.createdAt);
+    }
+
+    void conflictTitleUsesTheDisplayTitle()
+    {
+        Note local = localNote();
+        local.title = QStringLiteral("   ");
+        local.body = QStringLiteral("\n  first line  \nsecond");
+        Note remote = local;
+        remote.version = 5;
+        remote.body = QStringLiteral("changed");
+        const NoteMergeResult r = Note::mergeLww(local, remote);
+        QVERIFY(r.conflict);
+        QCOMPARE(r.conflict->title, QStringLiteral("conflict · first line"));
+    }
+
+    void existingConflictKeysAreOverwritten()
+    {
+        // A conflict copy that itself loses keeps one set of conflict keys,
+        // naming the latest merge.
+        Note local = localNote();
+        local.fields.set(QStringLiteral("conflict_of"), QStringLiteral("older"));
+        Note remote = local;
+        remote.version = 6;
+        remote.title = QStringLiteral("x");
+        const NoteMergeResult r = Note::mergeLww(local, remote);
+        QVERIFY(r.conflict);
+        QCOMPARE(r.conflict->fields.value(QStringLiteral("conflict_of")), local.uuid);
+        QCOMPARE(r.conflict->fields.size(), 4);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNoteMerge)
+#include "tst_notemerge.moc"
