@@ -1,5 +1,6 @@
 #include "debugcommandbus.h"
 
+#include "debug/debugcommands.h"
 #include "util/isotime.h"
 #include "util/json.h"
 
@@ -65,6 +66,11 @@ void DebugCommandBus::registerCommand(const QString &name, Handler handler)
         }
     }
     m_commands.emplace_back(name, std::move(handler));
+}
+
+void DebugCommandBus::registerDefaults()
+{
+    DebugCommands::registerAll(*this);
 }
 
 void DebugCommandBus::clearCommands()

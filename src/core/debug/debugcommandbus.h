@@ -48,6 +48,8 @@ public:
     // Newest first.
     boost::json::array logEntries() const;
 
+    // Empties the registry and registers the program's own commands.
+    void registerDefaults();
     void registerCommand(const QString &name, Handler handler);
     void clearCommands();
 
