@@ -2,12 +2,16 @@
 // headless vault node, chosen by the command line.
 
 #include "app/launchoptions.h"
+#include "app/tallowickapp.h"
 #include "app/terminationwatcher.h"
 #include "database/tallowickdatabase.h"
+#include "registry/identityproviders.h"
 #include "registry/serviceregistry.h"
 #include "registry/storeproviders.h"
 #include "services/settingsservice.h"
+#include "services/identityservice.h"
 #include "shared/placeholderwindow.h"
+#include "theme/tallowickfonts.h"
 #include "util/json.h"
 
 #include <QApplication>
@@ -60,10 +64,36 @@ std::shared_ptr<SettingsService> initSettingsOrExit(TallowickDatabase &database)
     }
 }
 
+// The device identity is read before the first window. A stored identity that
+// does not decode stops the start with one line: replacing it would silently
+// make this a different device, outside its vault. The stored text is kept.
+void installIdentityOrExit(ServiceRegistry &registry)
+{
+    PrefsStore &prefs = registry.database().prefs();
+    try {
+        // The name only names a device identity created now.
+        const std::optional<QString> stored = prefs.getText(QStringLiteral("device_name"));
+        const QString deviceName = !stored || *stored == QLatin1String("Tallowick Device")
+                                       ? QStringLiteral("Tallowick Desktop")
+                                       : *stored;
+        auto identity = std::make_shared<IdentityService>(prefs);
+        identity->init(deviceName, QStringLiteral("desktop"));
+        registry.override(identityServiceProvider, std::move(identity));
+    } catch (const StoredIdentityError &e) {
+        std::fprintf(stderr, "Tallowick: cannot read the stored identity \"%s\": %s\n",
+                     qUtf8Printable(e.key()), e.reason().c_str());
+        std::exit(1);
+    } catch (const StoreError &e) {
+        std::fprintf(stderr, "Tallowick: cannot read the device identity settings: %s\n", e.what());
+        std::exit(1);
+    }
+}
+
 int runStickyWindow(int argc, char **argv, const QString &argumentsText)
 {
     QApplication app(argc, argv);
     configureApplication();
+    TallowickFonts::loadAll();
     QString uuid;
     if (auto parsed = json::parse(argumentsText.toStdString()); parsed && parsed->is_object()) {
         if (const auto *u = parsed->get_object().if_contains("uuid"); u && u->is_string())
@@ -84,15 +114,21 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     configureApplication();
     auto database = openVaultOrExit(options);
     auto settings = initSettingsOrExit(*database);
+    TallowickFonts::loadAll();
     ServiceRegistry registry(*database);
     registry.override(settingsServiceProvider, settings);
-    PlaceholderWindow window(QStringLiteral("Tallowick"), QStringLiteral("Vault open at %1 with %2 notes.")
-                                                              .arg(database->prefs().path())
-                                                              .arg(database->noteCount()));
-    window.setWindowTitle(QStringLiteral("Tallowick"));
-    window.resize(1280, 800);
-    window.show();
-    const int rc = app.exec();
+    installIdentityOrExit(registry);
+    int rc = 0;
+    {
+        // The root goes before the registry: its views hold registry objects.
+        TallowickApp root(registry);
+        root.setThemeMode(settings->themeMode());
+        QObject::connect(settings.get(), &SettingsService::themeModeChanged, &root,
+                         [&root, settings] { root.setThemeMode(settings->themeMode()); });
+        root.resize(1280, 800);
+        root.show();
+        rc = app.exec();
+    }
     registry.dispose();
     return rc;
 }
@@ -105,6 +141,7 @@ int runHeadless(int argc, char **argv, const LaunchOptions &options)
     auto settings = initSettingsOrExit(*database);
     ServiceRegistry registry(*database);
     registry.override(settingsServiceProvider, settings);
+    installIdentityOrExit(registry);
     TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
                      [] { QCoreApplication::quit(); });

@@ -330,8 +330,7 @@ private Q_SLOTS:
         newer->version = 9;
         const int revision = v.db->revision();
 
-        Note fresh =
-            Note::create(QStringLiteral("fresh"), QString(), ofKind(NoteKind::Atlas));
+        Note fresh = Note::create(QStringLiteral("fresh"), QString(), ofKind(NoteKind::Atlas));
         fresh.dirty = false;
         fresh.id = 0;
         Note sameCopy = *same;

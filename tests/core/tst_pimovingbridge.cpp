@@ -325,6 +325,21 @@ private Q_SLOTS:
         QCOMPARE(desk.seen.size(), 1);
     }
 
+    void closeInTheMiddleOfABody()
+    {
+        FakePiDesk desk;
+        QVERIFY(desk.start());
+        desk.cutOff.insert("/api/moving/boxes");
+        PiMovingBridge bridge(desk.base());
+        auto pending = bridge.fetchBoxes();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.seen.size(), 1, kWaitMs);
+        // Let the status line and the first bytes arrive before closing.
+        QTest::qWait(200);
+        QVERIFY(!pending.isFinished());
+        bridge.close();
+        QVERIFY(failureOf(pending).startsWith("transport|"));
+    }
+
     void destroyedBridgeSettlesItsFutures()
     {
         FakePiDesk desk;

@@ -11,7 +11,8 @@
 
 // A stand-in Pi desk service on 127.0.0.1 with canned answers by request
 // path (as it arrived, still percent-encoded). It records every request; a
-// path without an answer gets 404, a path marked as held is never answered.
+// path without an answer gets 404, a held path is never answered, a cut-off
+// path stops in the middle of its body.
 class FakePiDesk : public QAbstractHttpServer
 {
 public:
@@ -38,6 +39,8 @@ public:
 
     QHash<QString, Canned> answers;
     QSet<QString> held;
+    // Answered with a status line and part of the body, then held.
+    QSet<QString> cutOff;
     QList<Seen> seen;
 
     bool start()
@@ -60,6 +63,14 @@ protected:
         seen.append(s);
         if (held.contains(s.path))
             return true;
+        if (cutOff.contains(s.path)) {
+            auto responder = makeResponder(request, socket);
+            responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+            responder.writeHeader("Content-Type", "application/json");
+            responder.writeHeader("Content-Length", "100");
+            responder.writeBody("[{\"id\":");
+            return true;
+        }
         const auto it = answers.constFind(s.path);
         if (it == answers.constEnd())
             return false;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "services/thememode.h"
+
 #include <QString>
 
 namespace tallowick {
-
-enum class ThemeMode { Dark, Light, System };
 
 // The stored "theme_mode" text: "light" and "system" are the only values that
 // leave the dark default, so a missing or unknown value still gives dark.

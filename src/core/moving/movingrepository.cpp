@@ -49,16 +49,6 @@ MovingRepository::MovingRepository(TallowickDatabase &database, NotePushTarget *
     , m_sync(sync)
 {}
 
-QList<MovingPackage> MovingRepository::liveVessels() const
-{
-    QList<MovingPackage> out;
-    for (const NotePtr &n : m_database.allNotes()) {
-        if (isLive(*n))
-            out.append(MovingPackage(n));
-    }
-    return out;
-}
-
 std::optional<MovingPackage> MovingRepository::byUuid(const QString &uuid) const
 {
     NotePtr n = m_database.noteByUuid(uuid);

@@ -72,7 +72,6 @@ public:
 private:
     int softDeleteTree(const QString &uuid, QSet<QString> &inProgress);
     int importPiNode(const boost::json::object &box, const std::optional<QString> &parentUuid);
-    QList<MovingPackage> liveVessels() const;
     void store(const NotePtr &note);
 
     TallowickDatabase &m_database;

@@ -126,9 +126,13 @@ QFuture<T> PiMovingBridge::get(const QString &path, std::function<T(const Answer
         reply->deleteLater();
         try {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            // No status means no HTTP answer at all: refused, unreachable,
-            // aborted. A 4xx/5xx is an answer and goes to the status rules.
-            if (!status.isValid())
+            // Errors below the content range are the transport's: refused,
+            // unreachable, cut off or aborted, even after a status line came.
+            // A 4xx/5xx status is an answer and goes to the status rules.
+            const QNetworkReply::NetworkError error = reply->error();
+            const bool transport =
+                error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+            if (transport || !status.isValid())
                 throw std::runtime_error(reply->errorString().toStdString());
             promise->addResult(
                 interpret(Answer{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")}));

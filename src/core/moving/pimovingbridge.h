@@ -30,8 +30,6 @@ class PiMovingBridge : public QObject
     Q_OBJECT
 
 public:
-    // Where the moving screen keeps the base URL; the bridge stores nothing.
-    static inline const QString kHostKey = QStringLiteral("tallowick2.pi_moving_host");
     static inline const QString kBoxesPath = QStringLiteral("/api/moving/boxes");
     static inline const QString kBoxPath = QStringLiteral("/api/moving/box/");
 

@@ -159,7 +159,7 @@ std::optional<DevicePairing> IdentityService::pairingFor(const QString &deviceId
     return std::nullopt;
 }
 
-const std::optional<DevicePairing> IdentityService::trustedPairingFor(const QString &deviceId) const
+std::optional<DevicePairing> IdentityService::trustedPairingFor(const QString &deviceId) const
 {
     for (const DevicePairing &p : m_pairings) {
         if (p.peerDeviceId == deviceId && p.state == PairingState::trusted)

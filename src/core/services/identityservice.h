@@ -75,7 +75,7 @@ public:
     void setClock(std::function<Timestamp()> clock) { m_clock = std::move(clock); }
 
 private:
-    const std::optional<DevicePairing> trustedPairingFor(const QString &deviceId) const;
+    std::optional<DevicePairing> trustedPairingFor(const QString &deviceId) const;
     DevicePairing storeNewPairing(const QString &peerDeviceId, const QString &peerName,
                                   const QString &peerFingerprint);
     void persistVault(const VaultIdentity &vault);

@@ -43,6 +43,8 @@ public:
     {
         m_promise.start();
         m_step.setSingleShot(true);
+        // A coarse timer may fire early; the scan's length is part of its contract.
+        m_step.setTimerType(Qt::PreciseTimer);
         connect(&m_step, &QTimer::timeout, this, &Scan::step);
         m_socket = new QUdpSocket(this);
         connect(m_socket, &QUdpSocket::readyRead, this, &Scan::readPending);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace tallowick {
+
+// Shows short floating messages at the bottom centre of one window. A new
+// message replaces the one on screen. Owned by the window it shows in.
+class SnackBarHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SnackBarHost(QWidget *window);
+
+    void showSnackBar(const QString &message, int milliseconds = 3000);
+    // The message on screen, empty when none.
+    QString currentMessage() const;
+    // Keeps the bar placed after the window resizes.
+    void reposition();
+
+private:
+    QWidget *m_window;
+    QPointer<QLabel> m_bar;
+    QTimer *m_timer;
+};
+
+} // namespace tallowick

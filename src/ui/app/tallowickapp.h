@@ -1,0 +1,80 @@
+#pragma once
+
+#include "home/homeshell.h"
+#include "home/thememode.h"
+#include "shared/tallowickbackdrop.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace tallowick {
+
+class ServiceRegistry;
+class SnackBarHost;
+class TallowickTheme;
+
+// The application root: the main window titled "Tallowick", themed dark or
+// light, with the backdrop (veil 0.18) behind its page stack, the home shell
+// as the first page, and the snack-bar host for messages from outside any
+// screen. A theme change re-styles the running window under a 200 ms
+// cross-fade; nothing is rebuilt for it.
+class TallowickApp : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        ThemeMode themeMode = ThemeMode::Dark;
+        HomeShell::ScreenFactory screens;
+        TallowickBackdrop::Options backdrop;
+    };
+
+    TallowickApp(ServiceRegistry &registry, Options options, QWidget *parent = nullptr);
+    explicit TallowickApp(ServiceRegistry &registry, QWidget *parent = nullptr)
+        : TallowickApp(registry, Options{}, parent)
+    {}
+    ~TallowickApp() override;
+
+    static constexpr qreal kVeil = 0.18;
+    static constexpr int kThemeFadeMs = 200;
+
+    ThemeMode themeMode() const { return m_mode; }
+    // The theme in force: the mode, with "system" resolved against the platform.
+    const TallowickTheme &theme() const;
+
+    HomeShell *homeShell() const { return m_shell; }
+    TallowickBackdrop *backdrop() const { return m_backdrop; }
+    SnackBarHost *snackBars() const { return m_snackBars; }
+    QStackedWidget *pageStack() const { return m_pages; }
+    // True while the previous look is fading out.
+    bool isCrossFading() const { return !m_fade.isNull(); }
+
+    // Puts a page above the current one / takes the top page away (never the home shell).
+    void pushPage(QWidget *page);
+    void popPage();
+
+public Q_SLOTS:
+    void setThemeMode(tallowick::ThemeMode mode);
+    // The stored "theme_mode" text as the settings hold it.
+    void setThemeModeSetting(const QString &text);
+    void showSnackBar(const QString &message, int milliseconds = 3000);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyTheme(bool animate);
+
+    ServiceRegistry &m_registry;
+    ThemeMode m_mode;
+    TallowickBackdrop *m_backdrop;
+    QStackedWidget *m_pages;
+    HomeShell *m_shell;
+    SnackBarHost *m_snackBars;
+    QPointer<QWidget> m_fade;
+};
+
+} // namespace tallowick

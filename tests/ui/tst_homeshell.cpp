@@ -1,0 +1,336 @@
+// The home shell: layout by width, the tab index from the registry, which
+// screens survive a tab switch and which are made anew.
+
+#include "app/tallowickapp.h"
+#include "home/compactexplanation.h"
+#include "home/compactnavrail.h"
+#include "home/contentpanel.h"
+#include "home/explanationcard.h"
+#include "home/homeshell.h"
+#include "home/intstate.h"
+#include "home/leftrail.h"
+#include "registry/serviceregistry.h"
+#include "registry/shellproviders.h"
+#include "theme/tallowickfonts.h"
+#include "theme/tallowicktheme.h"
+#include "vaultfixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tallowick;
+
+namespace {
+
+// Every screen gets a search field, so a test can see whether a screen kept
+// its state or was made anew.
+QWidget *searchScreen(int index, QWidget *parent)
+{
+    auto *screen = new QWidget(parent);
+    screen->setObjectName(QStringLiteral("screen%1").arg(index));
+    auto *layout = new QVBoxLayout(screen);
+    auto *field = new QLineEdit(screen);
+    field->setObjectName(QStringLiteral("search"));
+    layout->addWidget(field);
+    return screen;
+}
+
+QString searchText(HomeShell &shell, int index)
+{
+    return shell.screen(index)->findChild<QLineEdit *>(QStringLiteral("search"))->text();
+}
+
+void typeSearch(HomeShell &shell, int index, const QString &text)
+{
+    shell.screen(index)->findChild<QLineEdit *>(QStringLiteral("search"))->setText(text);
+}
+
+struct ShellFixture
+{
+    VaultFixture vault;
+    ServiceRegistry registry{*vault.db};
+    IntState &index = registry.read(shellTabIndexProvider);
+    HomeShell shell{index, &searchScreen};
+
+    explicit ShellFixture(QSize size)
+    {
+        shell.resize(size);
+        shell.show();
+    }
+};
+
+} // namespace
+
+class TestHomeShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TallowickFonts::loadAll();
+        TallowickTheme::dark().apply(*qApp);
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("triPane");
+        QTest::newRow("959") << 959 << false;
+        QTest::newRow("960") << 960 << true;
+        QTest::newRow("narrow") << 500 << false;
+        QTest::newRow("1920") << 1920 << true;
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, triPane);
+        ShellFixture f(QSize(width, 700));
+        QCOMPARE(f.shell.isTriPane(), triPane);
+        QCOMPARE(f.shell.leftRail()->isVisible(), triPane);
+        QCOMPARE(f.shell.compactRail()->isVisible(), !triPane);
+        QCOMPARE(f.shell.compactExplanation()->isVisible(), !triPane);
+        ContentPanel *panel = f.shell.contentPanel();
+        // One panel, made at the size the shell is first shown with.
+        QCOMPARE(f.shell.panelGeneration(), 1);
+        QCOMPARE(panel->count(), 9);
+        if (triPane) {
+            // Notes: the 420-wide card on the right, the clear zone between.
+            QCOMPARE(panel->form(), ContentPanel::Form::Card);
+            QCOMPARE(panel->currentScreen()->width(), HomeShell::kCardWidth);
+            QCOMPARE(panel->geometry().right(), width - 1);
+            QCOMPARE(
+                panel->currentScreen()->mapTo(&f.shell, QPoint(0, 0)),
+                QPoint(width - ContentPanel::kCardMargin - HomeShell::kCardWidth, ContentPanel::kCardMargin));
+            QVERIFY(f.shell.centreZone());
+            QCOMPARE(f.shell.centreZone()->x(), LeftRail::kWidth);
+            QVERIFY(f.shell.centreZone()->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QCOMPARE(f.shell.leftRail()->width(), LeftRail::kWidth);
+        } else {
+            QCOMPARE(panel->form(), ContentPanel::Form::FullBleed);
+            QCOMPARE(f.shell.compactRail()->width(), 72);
+            QCOMPARE(panel->x(), 72);
+            QCOMPARE(panel->geometry().right(), width - 1);
+            QCOMPARE(panel->y(), f.shell.compactExplanation()->geometry().bottom() + 1);
+            QVERIFY(!f.shell.centreZone());
+        }
+    }
+
+    void fullWidthTabs_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("fullWidth");
+        QTest::newRow("notes") << 0 << false;
+        QTest::newRow("knowledge") << 1 << true;
+        QTest::newRow("moving") << 2 << true;
+        QTest::newRow("sprints") << 3 << false;
+        QTest::newRow("more") << 8 << false;
+    }
+    void fullWidthTabs()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, fullWidth);
+        ShellFixture f(QSize(1280, 800));
+        f.shell.select(tab);
+        ContentPanel *panel = f.shell.contentPanel();
+        QCOMPARE(panel->form() == ContentPanel::Form::FullBleed, fullWidth);
+        QCOMPARE(f.shell.centreZone() == nullptr, fullWidth);
+        QCOMPARE(panel->currentScreen(), f.shell.screen(tab));
+        if (fullWidth)
+            QCOMPARE(panel->geometry(), QRect(LeftRail::kWidth, 0, 1280 - LeftRail::kWidth, 800));
+        else
+            QCOMPARE(panel->currentScreen()->width(), HomeShell::kCardWidth);
+    }
+
+    void outOfRangeIndex_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("9") << 9;
+        QTest::newRow("-1") << -1;
+    }
+    void outOfRangeIndex()
+    {
+        QFETCH(int, value);
+        ShellFixture f(QSize(1280, 800));
+        f.shell.select(4);
+        f.index.setValue(value);
+        QCOMPARE(f.shell.currentIndex(), value);
+        QCOMPARE(f.shell.shownIndex(), 0);
+        QCOMPARE(f.shell.meta().id, QStringLiteral("notes"));
+        QCOMPARE(f.shell.contentPanel()->currentScreen(), f.shell.screen(0));
+        QCOMPARE(f.shell.leftRail()->explanation()->kickerText(), QStringLiteral("CAPTURE"));
+    }
+
+    void selectOutsideRangeChangesNothing()
+    {
+        ShellFixture f(QSize(1280, 800));
+        f.shell.select(5);
+        f.shell.select(9);
+        f.shell.select(-1);
+        QCOMPARE(f.index.value(), 5);
+        QCOMPARE(f.shell.shownIndex(), 5);
+    }
+
+    void registryDrivesShell()
+    {
+        ShellFixture f(QSize(1280, 800));
+        f.index.setValue(7);
+        QCOMPARE(f.shell.contentPanel()->currentScreen(), f.shell.screen(7));
+        QCOMPARE(f.shell.leftRail()->explanation()->kickerText(), QStringLiteral("PLACEMENT"));
+        QCOMPARE(f.shell.leftRail()->explanation()->loopText(),
+                 QStringLiteral("Name · X/Y · Size · Attach to Routine"));
+        // A tap on a rail row goes through select into the registry.
+        auto *row = f.shell.findChild<QAbstractButton *>(QStringLiteral("railTab_sprints"));
+        QVERIFY(row);
+        row->click();
+        QCOMPARE(f.index.value(), 3);
+    }
+
+    void compactSwitchKeepsScreens()
+    {
+        ShellFixture f(QSize(800, 700));
+        typeSearch(f.shell, 0, QStringLiteral("groceries"));
+        QPointer<QWidget> notes = f.shell.screen(0);
+        // Through the compact rail, including a full-width tab: no rebuild in compact.
+        f.shell.findChild<QAbstractButton *>(QStringLiteral("compactTab_knowledge"))->click();
+        QCOMPARE(f.index.value(), 1);
+        QCOMPARE(f.shell.compactExplanation()->kicker(), QStringLiteral("Hierarchy"));
+        QVERIFY(f.shell.compactExplanation()->shownBlurbLines().size() <= 2);
+        f.shell.select(4);
+        f.shell.select(0);
+        QCoreApplication::processEvents();
+        QVERIFY(notes);
+        QCOMPARE(f.shell.screen(0), notes.data());
+        QCOMPARE(searchText(f.shell, 0), QStringLiteral("groceries"));
+    }
+
+    void triPaneNotesFoldersKeepsScreens()
+    {
+        ShellFixture f(QSize(1280, 800));
+        typeSearch(f.shell, 0, QStringLiteral("groceries"));
+        const int generation = f.shell.panelGeneration();
+        f.shell.select(4);
+        f.shell.select(0);
+        QCOMPARE(f.shell.panelGeneration(), generation);
+        QCOMPARE(searchText(f.shell, 0), QStringLiteral("groceries"));
+    }
+
+    void triPaneFullWidthRoundTripRecreates()
+    {
+        ShellFixture f(QSize(1280, 800));
+        typeSearch(f.shell, 0, QStringLiteral("groceries"));
+        typeSearch(f.shell, 5, QStringLiteral("morning"));
+        QPointer<QWidget> oldNotes = f.shell.screen(0);
+        f.shell.select(1);
+        // Every screen is new, not only the one shown.
+        QCOMPARE(searchText(f.shell, 0), QString());
+        QCOMPARE(searchText(f.shell, 5), QString());
+        typeSearch(f.shell, 1, QStringLiteral("tree"));
+        f.shell.select(2); // Knowledge → Moving stays in the full-width group
+        QCOMPARE(searchText(f.shell, 1), QStringLiteral("tree"));
+        f.shell.select(0);
+        QCOMPARE(searchText(f.shell, 0), QString());
+        QCOMPARE(searchText(f.shell, 1), QString());
+        QTRY_VERIFY(oldNotes.isNull()); // the old panel is gone, not hidden forever
+    }
+
+    void resizeAcross960Recreates_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("recreated");
+        QTest::newRow("959 → 960") << 959 << 960 << true;
+        QTest::newRow("1280 → 900") << 1280 << 900 << true;
+        QTest::newRow("1280 → 1000") << 1280 << 1000 << false;
+        QTest::newRow("700 → 959") << 700 << 959 << false;
+    }
+    void resizeAcross960Recreates()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, recreated);
+        ShellFixture f(QSize(from, 700));
+        typeSearch(f.shell, 3, QStringLiteral("deep work"));
+        f.shell.resize(to, 700);
+        QCOMPARE(searchText(f.shell, 3).isEmpty(), recreated);
+    }
+
+    void placeholdersExplainTheirTab()
+    {
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        HomeShell shell(registry.read(shellTabIndexProvider));
+        shell.resize(1280, 800);
+        shell.show();
+        for (int i = 0; i < kTabCount; ++i) {
+            const TabMeta &meta = homeTabs()[std::size_t(i)];
+            QWidget *screen = shell.screen(i);
+            QCOMPARE(screen->objectName(), QStringLiteral("tabScreen_") + meta.id);
+            auto *title = screen->findChild<QLabel *>(QStringLiteral("emptyStateTitle"));
+            QVERIFY(title);
+            QCOMPARE(title->text(), meta.label);
+            QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyStateMessage"))->text(), meta.blurb);
+            QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyStateKicker"))->text(),
+                     meta.kicker.toUpper());
+            QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyStateHint"))->text(), meta.loop);
+        }
+    }
+
+    // Renders the whole window in both themes at both layouts, for a person to
+    // look at; also checks that nothing of the shell falls outside the window.
+    void smokeScreenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("960x600") << QSize(960, 600) << 0;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << 0;
+        QTest::newRow("1920x1080-knowledge") << QSize(1920, 1080) << 1;
+        QTest::newRow("800x600") << QSize(800, 600) << 3;
+    }
+    void smokeScreenshots()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, tab);
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        TallowickApp::Options options;
+        options.backdrop.playVideo = false;
+        TallowickApp app(registry, options);
+        app.resize(size);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(app.homeShell()->panelGeneration(), 1);
+        app.homeShell()->select(tab);
+        const QString dir =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
+        QVERIFY(QDir().mkpath(dir));
+        for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+            app.setThemeMode(mode);
+            QTRY_VERIFY(!app.isCrossFading());
+            QTest::qWait(250); // let the rail's selection settle
+            const QImage shot = app.grab().toImage();
+            QCOMPARE(shot.size(), size * app.devicePixelRatio());
+            const QString name =
+                QStringLiteral("%1/shell-%2-%3.png")
+                    .arg(dir, QString::fromLatin1(QTest::currentDataTag()),
+                         mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QVERIFY(shot.save(name));
+            const QRect window = app.rect();
+            for (QWidget *w : app.homeShell()->findChildren<QWidget *>()) {
+                if (w->isVisibleTo(&app) && w->parentWidget() == app.homeShell())
+                    QVERIFY2(window.contains(QRect(w->mapTo(&app, QPoint(0, 0)), w->size())),
+                             qPrintable(w->objectName()));
+            }
+        }
+        app.setThemeMode(ThemeMode::Dark);
+    }
+};
+
+QTEST_MAIN(TestHomeShell)
+#include "tst_homeshell.moc"
