@@ -1,15 +1,14 @@
 // The program entry: a sticky window instance, the main window, or the
 // headless vault node, chosen by the command line.
 
+#include "app/backgroundservices.h"
 #include "app/launchoptions.h"
+#include "app/startuperror.h"
 #include "app/tallowickapp.h"
 #include "app/terminationwatcher.h"
+#include "app/vaultsession.h"
 #include "database/tallowickdatabase.h"
-#include "registry/identityproviders.h"
-#include "registry/serviceregistry.h"
-#include "registry/storeproviders.h"
 #include "services/settingsservice.h"
-#include "services/identityservice.h"
 #include "shared/placeholderwindow.h"
 #include "theme/tallowickfonts.h"
 #include "util/json.h"
@@ -17,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -31,60 +31,16 @@ void configureApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(TALLOWICK_VERSION));
 }
 
-QString platformDataLocation()
+// Opens the vault and the device services, or ends the process with the one
+// line naming what failed. Nothing stored is replaced or repaired here.
+std::unique_ptr<VaultSession> openSessionOrExit(const LaunchOptions &options)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-// Opens the vault or ends the process with one line naming the reason. The
-// store file is never replaced or repaired here.
-std::unique_ptr<TallowickDatabase> openVaultOrExit(const LaunchOptions &options)
-{
-    const QString dataDir = options.resolveDataDir(platformDataLocation());
+    const QString dataDir =
+        options.resolveDataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     try {
-        return TallowickDatabase::open(dataDir);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Tallowick: cannot open vault at %s: %s\n", qUtf8Printable(dataDir), e.what());
-        std::exit(1);
-    }
-}
-
-// The device settings exist and are initialised before the registry is
-// built, so no entry ever reads them half-made. A start that cannot
-// initialise them ends with one line naming the reason.
-std::shared_ptr<SettingsService> initSettingsOrExit(TallowickDatabase &database)
-{
-    try {
-        auto settings = std::make_shared<SettingsService>(database.prefs());
-        settings->init();
-        return settings;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Tallowick: cannot initialise settings: %s\n", e.what());
-        std::exit(1);
-    }
-}
-
-// The device identity is read before the first window. A stored identity that
-// does not decode stops the start with one line: replacing it would silently
-// make this a different device, outside its vault. The stored text is kept.
-void installIdentityOrExit(ServiceRegistry &registry)
-{
-    PrefsStore &prefs = registry.database().prefs();
-    try {
-        // The name only names a device identity created now.
-        const std::optional<QString> stored = prefs.getText(QStringLiteral("device_name"));
-        const QString deviceName = !stored || *stored == QLatin1String("Tallowick Device")
-                                       ? QStringLiteral("Tallowick Desktop")
-                                       : *stored;
-        auto identity = std::make_shared<IdentityService>(prefs);
-        identity->init(deviceName, QStringLiteral("desktop"));
-        registry.override(identityServiceProvider, std::move(identity));
-    } catch (const StoredIdentityError &e) {
-        std::fprintf(stderr, "Tallowick: cannot read the stored identity \"%s\": %s\n",
-                     qUtf8Printable(e.key()), e.reason().c_str());
-        std::exit(1);
-    } catch (const StoreError &e) {
-        std::fprintf(stderr, "Tallowick: cannot read the device identity settings: %s\n", e.what());
+        return VaultSession::open(dataDir);
+    } catch (const StartupError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         std::exit(1);
     }
 }
@@ -93,7 +49,6 @@ int runStickyWindow(int argc, char **argv, const QString &argumentsText)
 {
     QApplication app(argc, argv);
     configureApplication();
-    TallowickFonts::loadAll();
     QString uuid;
     if (auto parsed = json::parse(argumentsText.toStdString()); parsed && parsed->is_object()) {
         if (const auto *u = parsed->get_object().if_contains("uuid"); u && u->is_string())
@@ -112,24 +67,31 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
 {
     QApplication app(argc, argv);
     configureApplication();
-    auto database = openVaultOrExit(options);
-    auto settings = initSettingsOrExit(*database);
+    auto session = openSessionOrExit(options);
     TallowickFonts::loadAll();
-    ServiceRegistry registry(*database);
-    registry.override(settingsServiceProvider, settings);
-    installIdentityOrExit(registry);
     int rc = 0;
     {
-        // The root goes before the registry: its views hold registry objects.
-        TallowickApp root(registry);
+        // The root and the background machinery go before the session: they
+        // hold objects of its registry.
+        TallowickApp root(session->registry());
+        auto settings = session->settingsShared();
         root.setThemeMode(settings->themeMode());
         QObject::connect(settings.get(), &SettingsService::themeModeChanged, &root,
                          [&root, settings] { root.setThemeMode(settings->themeMode()); });
+        BackgroundServices background(session->registry());
+        QObject::connect(&background, &BackgroundServices::catchUpReported, &root,
+                         [&root](const QString &message) { root.showSnackBar(message, 3000); });
+        QObject::connect(&background, &BackgroundServices::startFailed, &root, [](const QString &error) {
+            std::fprintf(stderr, "Tallowick: background start stopped: %s\n", qUtf8Printable(error));
+        });
         root.resize(1280, 800);
         root.show();
+        // After the first frame.
+        QTimer::singleShot(0, &background, [&background] { background.start(); });
         rc = app.exec();
+        background.stop();
     }
-    registry.dispose();
+    session.reset();
     return rc;
 }
 
@@ -137,19 +99,30 @@ int runHeadless(int argc, char **argv, const LaunchOptions &options)
 {
     QCoreApplication app(argc, argv);
     configureApplication();
-    auto database = openVaultOrExit(options);
-    auto settings = initSettingsOrExit(*database);
-    ServiceRegistry registry(*database);
-    registry.override(settingsServiceProvider, settings);
-    installIdentityOrExit(registry);
-    TerminationWatcher watcher;
-    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
-                     [] { QCoreApplication::quit(); });
-    std::fprintf(stdout, "Tallowick: headless node running, vault %s\n",
-                 qUtf8Printable(database->prefs().path()));
-    std::fflush(stdout);
-    const int rc = app.exec();
-    registry.dispose();
+    auto session = openSessionOrExit(options);
+    int rc = 0;
+    {
+        BackgroundServices background(session->registry());
+        TerminationWatcher watcher;
+        QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app, [&background] {
+            background.stop();
+            QCoreApplication::quit();
+        });
+        QObject::connect(&background, &BackgroundServices::startFailed, &app, [](const QString &error) {
+            std::fprintf(stderr, "Tallowick: background start stopped: %s\n", qUtf8Printable(error));
+        });
+        QObject::connect(&background, &BackgroundServices::catchUpReported, &app, [](const QString &message) {
+            std::fprintf(stdout, "Tallowick: %s\n", qUtf8Printable(message));
+            std::fflush(stdout);
+        });
+        std::fprintf(stdout, "Tallowick: headless node running, vault %s\n",
+                     qUtf8Printable(session->database().prefs().path()));
+        std::fflush(stdout);
+        QTimer::singleShot(0, &background, [&background] { background.start(); });
+        rc = app.exec();
+        background.stop();
+    }
+    session.reset();
     return rc;
 }
 

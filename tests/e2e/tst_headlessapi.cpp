@@ -1,0 +1,115 @@
+// Drives a real headless node through its programmer API, stops it, starts it
+// again on the same directory and checks that everything created is still
+// there.
+
+#include "headlessnode.h"
+#include "httpclient.h"
+
+#include <boost/json.hpp>
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+boost::json::object call(quint16 port, const QByteArray &method, const QByteArray &target,
+                         const QByteArray &body = {})
+{
+    const HttpResponse r = httpCall(port, method, target, {{"Content-Type", "application/json"}}, body);
+    if (r.status <= 0)
+        return {};
+    boost::system::error_code ec;
+    auto v = boost::json::parse(std::string_view(r.body.constData(), size_t(r.body.size())), ec);
+    if (ec || !v.is_object())
+        return {};
+    auto o = v.as_object();
+    o["http_status"] = r.status;
+    return o;
+}
+
+QString text(const boost::json::object &o, const char *key)
+{
+    const auto *v = o.if_contains(key);
+    return v && v->is_string() ? QString::fromUtf8(v->get_string().data(), qsizetype(v->get_string().size()))
+                               : QString();
+}
+
+} // namespace
+
+class TestHeadlessApi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void vaultSurvivesRestart()
+    {
+        QTemporaryDir dir;
+        QString noteUuid;
+        {
+            HeadlessNode node;
+            QVERIFY2(node.start(dir.path()), node.output.constData());
+            QVERIFY(node.output.contains("token=off  lan=loopback"));
+            const quint16 port = node.apiPort;
+
+            const auto health = call(port, "GET", "/api/v1/health");
+            QCOMPARE(health.at("http_status").to_number<int>(), 200);
+            QCOMPARE(text(health, "service"), QStringLiteral("tallowick-api"));
+            QCOMPARE(health.at("http_port").to_number<int>(), port);
+
+            const auto created = call(port, "POST", "/api/v1/cmd/notes.create",
+                                      "{\"title\":\"Groceries\",\"body\":\"oat milk\"}");
+            QCOMPARE(created.at("http_status").to_number<int>(), 200);
+            noteUuid = text(created, "uuid");
+            QCOMPARE(noteUuid.size(), 36);
+
+            const auto pack = call(port, "POST", "/api/v1/cmd/workflow.moving_pack?room=Kitchen");
+            QCOMPARE(pack.at("http_status").to_number<int>(), 200);
+
+            const auto sprint = call(port, "GET", "/api/v1/cmd/sprints.create?name=Deep+Work");
+            QCOMPARE(text(sprint, "name"), QStringLiteral("Deep Work"));
+            const auto added = call(port, "GET",
+                                    "/api/v1/cmd/sprints.add_item?uuid=" + text(sprint, "uuid").toUtf8() +
+                                        "&note=" + noteUuid.toUtf8() + "&minutes=15");
+            QCOMPARE(added.at("itemCount").to_number<int>(), 1);
+
+            const auto bad = call(port, "GET", "/api/v1/cmd/moving.nest");
+            QCOMPARE(bad.at("http_status").to_number<int>(), 400);
+            QCOMPARE(text(bad, "error"), QStringLiteral("parent required"));
+
+            QCOMPARE(node.stop(), 0);
+        }
+        {
+            HeadlessNode node;
+            QVERIFY2(node.start(dir.path()), node.output.constData());
+            const quint16 port = node.apiPort;
+            const auto list = call(port, "GET", "/api/v1/cmd/notes.list");
+            QCOMPARE(list.at("count").to_number<int>(), 1);
+            QCOMPARE(text(list.at("notes").as_array()[0].as_object(), "uuid"), noteUuid);
+            QCOMPARE(text(list.at("notes").as_array()[0].as_object(), "title"), QStringLiteral("Groceries"));
+            const auto roots = call(port, "GET", "/api/v1/cmd/moving.list").at("roots").as_array();
+            QCOMPARE(roots.size(), size_t(1));
+            QCOMPARE(roots[0].as_object().at("items").to_number<int>(), 2);
+            QCOMPARE(roots[0].as_object().at("nests").to_number<int>(), 1);
+            const auto sprints = call(port, "GET", "/api/v1/cmd/sprints.list");
+            QCOMPARE(sprints.at("count").to_number<int>(), 1);
+            QCOMPARE(sprints.at("sprints").as_array()[0].as_object().at("items").as_array().size(),
+                     size_t(1));
+            QCOMPARE(node.stop(), 0);
+        }
+    }
+
+    void apiPortIsReleasedOnStop()
+    {
+        QTemporaryDir dir;
+        HeadlessNode node;
+        QVERIFY2(node.start(dir.path()), node.output.constData());
+        const quint16 port = node.apiPort;
+        QCOMPARE(node.stop(), 0);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, port));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadlessApi)
+#include "tst_headlessapi.moc"
