@@ -162,6 +162,24 @@ private Q_SLOTS:
         QCOMPARE(notes[1].at("tombstone").as_bool(), true);
     }
 
+    void helloAckFromAClientGetsADumpAndHelloIsCheckedAgain()
+    {
+        HostingDevice host;
+        const NotePtr n = host.write(QStringLiteral("held by the host"));
+        RawSyncPeer peer;
+        QVERIFY(host.admit(peer, kRawId));
+        peer.send("hello_ack", boost::json::object{{"deviceId", json::fromQString(kRawId)}});
+        QTRY_COMPARE(peer.indicesOf(QStringLiteral("note_batch")).size(), 1);
+        const auto notes =
+            peer.data(peer.indicesOf(QStringLiteral("note_batch")).first()).at("notes").as_array();
+        QCOMPARE(json::toQString(notes.at(0).at("uuid").as_string()), n->uuid);
+        // A later hello on the same socket is judged again, and refused here.
+        peer.texts.clear();
+        peer.send("hello", helloFrom(QStringLiteral("dev_0000000000000000"), host.vaultId()));
+        QTRY_VERIFY(peer.closed);
+        QCOMPARE(peer.events(), QStringList{QStringLiteral("error")});
+    }
+
     void emptyBatchIsNotAcknowledged()
     {
         HostingDevice host;
@@ -373,7 +391,7 @@ private Q_SLOTS:
         fake.send("hello_ack", ack);
         QTRY_COMPARE(client.sync->state(), SyncConnectionState::error);
         QCOMPARE(client.sync->message(), std::optional(message));
-        QVERIFY(closed.wait(5000) || !closed.isEmpty());
+        QTRY_VERIFY(!closed.isEmpty());
         QCOMPARE(fake.received.size(), 2);
         QVERIFY(!client.sync->hasClientConnection());
         // Own host and advertising keep running.
