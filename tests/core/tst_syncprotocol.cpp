@@ -1,4 +1,7 @@
 #include "rawsyncpeer.h"
+#include "registry/identityproviders.h"
+#include "registry/storeproviders.h"
+#include "registry/syncproviders.h"
 #include "services/landiscovery.h"
 #include "sync/synchost.h"
 #include "syncdevice.h"
@@ -312,6 +315,41 @@ private Q_SLOTS:
         QCOMPARE(second.events(), (QStringList{"sprint_updated", "play_sound", "no_such_event"}));
         QCOMPARE(host.db->revision(), revision);
         QVERIFY(host.db->allSprints().isEmpty());
+    }
+
+    void registryWiresLocalWritesToPeers()
+    {
+        // The registry's note repository pushes every local write through
+        // the registry's sync service, which is attached and disposed there.
+        SyncDevice device(QStringLiteral("Registry Desk"));
+        device.identity->trustPeerManual(kRawId, QStringLiteral("Raw"), QStringLiteral("ABCDEF"));
+        ServiceRegistry registry(*device.db);
+        registry.override(settingsServiceProvider,
+                          std::shared_ptr<SettingsService>(device.settings.get(), [](auto *) {}));
+        registry.override(identityServiceProvider,
+                          std::shared_ptr<IdentityService>(device.identity.get(), [](auto *) {}));
+        NoteRepository &notes = registry.read(noteRepositoryProvider);
+        std::shared_ptr<SyncService> sync = registry.readShared(syncServiceProvider);
+        QFuture<void> boot = sync->bootstrap();
+        QTRY_VERIFY(boot.isFinished());
+        QCOMPARE(sync->state(), SyncConnectionState::hosting);
+
+        RawSyncPeer peer;
+        QVERIFY(peer.open(device.port));
+        peer.send("hello", helloFrom(kRawId, device.identity->vault().vaultId));
+        QTRY_COMPARE(peer.texts.size(), 2);
+        auto note = std::make_shared<Note>(Note::create(QStringLiteral("typed on this desk"), QString()));
+        notes.upsert(note);
+        QTRY_COMPARE(peer.indicesOf(QStringLiteral("note_upserted")).size(), 1);
+        QCOMPARE(json::toQString(peer.data(2).at("uuid").as_string()), note->uuid);
+        QCOMPARE(peer.data(2).at("version").as_int64(), 2);
+
+        QSignalSpy status(sync.get(), &SyncService::statusStream);
+        registry.dispose();
+        QVERIFY(!sync->isHosting());
+        QTRY_VERIFY(peer.closed);
+        sync->recordCatchUp(2);
+        QVERIFY(status.isEmpty());
     }
 
     void clientSendsOnlyHelloUntilVerified()
