@@ -64,9 +64,13 @@ struct Device
     std::unique_ptr<SyncService> sync;
     int port = freePort();
 
-    Device(const QString &name, const QString &role)
+    Device(const QString &name, const QString &role, const std::optional<VaultIdentity> &vault = std::nullopt)
     {
         db = TallowickDatabase::open(dir.path());
+        // The two devices belong to one person's vault.
+        if (vault)
+            db->prefs().setText(IdentityService::kVaultKey,
+                                QString::fromStdString(json::compact(vault->toJson())));
         settings = std::make_unique<SettingsService>(db->prefs());
         settings->init();
         identity = std::make_unique<IdentityService>(db->prefs());
@@ -132,7 +136,7 @@ double median(std::vector<double> v)
 double catchUpRound(qint64 &dumpBytes, QString &dumpText)
 {
     Device host(QStringLiteral("Bench Host"), QStringLiteral("desktop"));
-    Device client(QStringLiteral("Bench Client"), QStringLiteral("client"));
+    Device client(QStringLiteral("Bench Client"), QStringLiteral("client"), host.identity->vault());
     fill(*host.db);
     host.identity->trustPeerManual(client.identity->device().deviceId, QStringLiteral("c"),
                                    client.identity->device().fingerprint());
@@ -157,7 +161,16 @@ double catchUpRound(qint64 &dumpBytes, QString &dumpText)
         [&] { return client.db->noteCount() == kNotes && host.dirty() == 0 && client.dirty() == 0; },
         host.db.get(), client.db.get(), 60000);
     const double ms = t.nsecsElapsed() / 1e6;
-    return ok ? ms : -1;
+    if (!ok) {
+        std::fprintf(stderr, "host: %s \"%s\", %d dirty; client: %s \"%s\", %lld notes, %d dirty\n",
+                     qPrintable(syncConnectionStateName(host.sync->state())),
+                     qPrintable(host.sync->message().value_or(QString())), host.dirty(),
+                     qPrintable(syncConnectionStateName(client.sync->state())),
+                     qPrintable(client.sync->message().value_or(QString())),
+                     (long long)client.db->noteCount(), client.dirty());
+        return -1;
+    }
+    return ms;
 }
 
 double echoRound(const QString &text)
