@@ -299,6 +299,25 @@ private Q_SLOTS:
         QVERIFY(stranger.texts.isEmpty());
     }
 
+    void pushesReachAdmittedClientsOnly()
+    {
+        HostingDevice host;
+        RawSyncPeer peer;
+        RawSyncPeer stranger;
+        QVERIFY(host.admit(peer, kRawId));
+        QVERIFY(stranger.open(host.port));
+        peer.texts.clear();
+        const Sprint sprint = Sprint::create(QStringLiteral("Morning"));
+        host.sync->pushSprint(sprint);
+        host.sync->pushSoundEvent(QStringLiteral("bell"));
+        QTRY_COMPARE(peer.texts.size(), 2);
+        QCOMPARE(peer.events(), (QStringList{"sprint_updated", "play_sound"}));
+        QCOMPARE(json::toQString(peer.data(0).at("uuid").as_string()), sprint.uuid);
+        QCOMPARE(peer.texts[1], QStringLiteral("{\"event\":\"play_sound\",\"data\":{\"sound\":\"bell\"}}"));
+        QTest::qWait(100);
+        QVERIFY(stranger.texts.isEmpty());
+    }
+
     void sprintsAndSoundsChangeNothing()
     {
         HostingDevice host;

@@ -34,7 +34,8 @@ struct PairedDevices
     {
         const auto side = [](const SyncDevice &d) {
             return QStringLiteral("%1: state %2 \"%3\", %4 live, %5 dirty, %6 host clients")
-                .arg(d.deviceName(), syncConnectionStateName(d.sync->state()), d.sync->message().value_or(QString()))
+                .arg(d.deviceName(), syncConnectionStateName(d.sync->state()),
+                     d.sync->message().value_or(QString()))
                 .arg(d.liveNotes().size())
                 .arg(d.dirtyCount())
                 .arg(d.sync->hostClientCount());

@@ -46,7 +46,8 @@ struct SyncDevice
         using namespace tallowick;
         db = TallowickDatabase::open(dir.path());
         if (vault)
-            db->prefs().setText(IdentityService::kVaultKey, QString::fromStdString(json::compact(vault->toJson())));
+            db->prefs().setText(IdentityService::kVaultKey,
+                                QString::fromStdString(json::compact(vault->toJson())));
         settings = std::make_unique<SettingsService>(db->prefs());
         settings->init();
         identity = std::make_unique<IdentityService>(db->prefs());
