@@ -3,8 +3,12 @@
 #include "database/schedulerepository.h"
 #include "database/sprintrepository.h"
 #include "database/tallowickdatabase.h"
+#include "registry/identityproviders.h"
 #include "registry/storeproviders.h"
+#include "registry/syncproviders.h"
+#include "services/identityservice.h"
 #include "services/settingsservice.h"
+#include "sync/syncservice.h"
 #include "vaultfixture.h"
 
 #include <QTest>
@@ -85,8 +89,15 @@ private Q_SLOTS:
         registry.override(settingsServiceProvider, settings);
         QVERIFY(&registry.read(settingsServiceProvider) == settings.get());
 
+        // The note repository pushes through the sync service, which needs
+        // the identity as well.
+        auto identity = std::make_shared<IdentityService>(v.db->prefs());
+        identity->init(QStringLiteral("Desk"), QStringLiteral("desktop"));
+        registry.override(identityServiceProvider, identity);
+
         NoteRepository &notes = registry.read(noteRepositoryProvider);
         QVERIFY(&registry.read(noteRepositoryProvider) == &notes);
+        QVERIFY(notes.sync() == static_cast<NotePushTarget *>(&registry.read(syncServiceProvider)));
         auto n = std::make_shared<Note>(Note::create(QStringLiteral("through the registry"), QString()));
         notes.upsert(n);
         QVERIFY(v.db->noteByUuid(n->uuid) == n);

@@ -6,6 +6,8 @@
 #include "models/notemergeresult.h"
 #include "services/notepushtarget.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tallowick {
@@ -242,6 +244,64 @@ NotePtr NoteRepository::mergeRemote(const Note &remote)
     auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
     m_database.putNote(conflict);
     return conflict;
+}
+
+QList<NotePtr> NoteRepository::mergeRemoteBatch(const QList<Note> &remotes)
+{
+    // Notes new to the vault are only put into the vault's map by the final
+    // write, so later notes of the same batch find them here. The write list
+    // keeps each record once, at the place its first store would have had,
+    // so ids and vault order come out as with one store per merge.
+    QHash<QString, NotePtr> pending;
+    QList<NotePtr> batch;
+    QSet<const Note *> inBatch;
+    QList<NotePtr> conflicts;
+    const auto stage = [&](const NotePtr &note) {
+        if (!inBatch.contains(note.get())) {
+            inBatch.insert(note.get());
+            batch.append(note);
+        }
+    };
+    for (const Note &remote : remotes) {
+        NotePtr local = pending.value(remote.uuid);
+        if (!local)
+            local = m_database.noteByUuid(remote.uuid);
+        if (!local) {
+            auto copy = std::make_shared<Note>(remote);
+            copy->dirty = false;
+            pending.insert(copy->uuid, copy);
+            stage(copy);
+            continue;
+        }
+        NoteMergeResult merged = Note::mergeLww(*local, remote);
+        *local = std::move(merged.winner);
+        stage(local);
+        if (merged.conflict) {
+            auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
+            pending.insert(conflict->uuid, conflict);
+            stage(conflict);
+            conflicts.append(conflict);
+        }
+    }
+    if (!batch.isEmpty())
+        m_database.putNotesBulk(batch);
+    return conflicts;
+}
+
+void NoteRepository::clearDirtyBatch(const QStringList &uuids)
+{
+    QList<NotePtr> batch;
+    QSet<QString> seen;
+    for (const QString &uuid : uuids) {
+        const NotePtr note = m_database.noteByUuid(uuid);
+        if (!note || seen.contains(uuid))
+            continue;
+        seen.insert(uuid);
+        note->dirty = false;
+        batch.append(note);
+    }
+    if (!batch.isEmpty())
+        m_database.putNotesBulk(batch);
 }
 
 } // namespace tallowick

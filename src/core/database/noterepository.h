@@ -62,6 +62,14 @@ public:
     // the stored conflict copy, or null.
     NotePtr mergeRemote(const Note &remote);
 
+    // The same merges as mergeRemote for each note in order, each one
+    // seeing the ones before it, but persisted in one write (one revision
+    // step). Returns the conflict copies in the order they were made.
+    QList<NotePtr> mergeRemoteBatch(const QList<Note> &remotes);
+    // clearDirty for a whole acknowledgement in one write; nothing is
+    // written when no listed uuid exists.
+    void clearDirtyBatch(const QStringList &uuids);
+
 private:
     int softDeleteTree(const QString &uuid, QSet<QString> &inProgress);
     void push(const Note &note);

@@ -4,7 +4,9 @@
 #include "database/noterepository.h"
 #include "database/schedulerepository.h"
 #include "database/sprintrepository.h"
+#include "registry/syncproviders.h"
 #include "services/settingsservice.h"
+#include "sync/syncservice.h"
 
 namespace tallowick {
 
@@ -13,13 +15,13 @@ const Provider<SettingsService> settingsServiceProvider{
         throw UnimplementedError("SettingsService must be overridden in main");
     }};
 
-// The sync service does not exist in the registry yet; until it does, the
-// repository stores without a sync link. When it arrives, this entry reads
-// the sync service's entry and passes it as the link (the repository keeps a
-// raw pointer, so the sync entry must be read first and thus outlive it).
+// The repository keeps a raw pointer to its sync link, so the sync entry is
+// read first and thereby created first and released after it.
 const Provider<NoteRepository> noteRepositoryProvider{
-    "noteRepositoryProvider",
-    [](ServiceRegistry &registry) { return std::make_shared<NoteRepository>(registry.database(), nullptr); }};
+    "noteRepositoryProvider", [](ServiceRegistry &registry) {
+        SyncService &sync = registry.read(syncServiceProvider);
+        return std::make_shared<NoteRepository>(registry.database(), &sync);
+    }};
 
 const Provider<FolderRepository> folderRepositoryProvider{
     "folderRepositoryProvider",

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "sync/synchosterror.h"
+
+#include <boost/json.hpp>
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QTcpServer;
+class QWebSocket;
+
+namespace tallowick {
+
+class IdentityService;
+
+// The server side of LAN sync on the sync port: host information and the
+// Easy LAN card over HTTP, and the sync WebSocket at "/ws". A connection
+// takes part in the exchange only after a hello from a trusted device of the
+// own vault; its later events go to the message handler (the sync service)
+// and are relayed unchanged to the other admitted connections. The host owns
+// its listening socket and every connection; stop() releases them all.
+class SyncHost : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    // Receives every non-hello envelope of an admitted connection; "data" is
+    // always an object (an empty one when the message had none).
+    using MessageHandler = std::function<void(const boost::json::object &envelope)>;
+
+    static constexpr int kGoingAwayCloseCode = 1001;
+
+    explicit SyncHost(QObject *parent = nullptr);
+    ~SyncHost() override;
+
+    // Stops first, then listens on every IPv4 address of this machine on
+    // the port (0 picks a free one). Raises SyncHostError when it cannot.
+    void start(IdentityService *identity, MessageHandler onMessage, int port);
+    // Closes every connection, forgets them and closes the listening socket
+    // at once, so the port is free when this returns.
+    void stop();
+
+    bool isRunning() const { return m_server != nullptr; }
+    // The port listened on, 0 while stopped.
+    int port() const;
+
+    // Writes the envelope, encoded once, to every open admitted connection.
+    void broadcast(const QString &event, const boost::json::object &data);
+    void broadcastText(const QString &envelopeText);
+
+    // Every accepted connection not yet closed, admitted or not.
+    int clientCount() const { return int(m_clients.size()); }
+    int admittedCount() const { return int(m_admitted.size()); }
+
+    // The hello check: a trusted device id and, when named, the own vault.
+    // Admits the connection on success.
+    bool acceptHello(QWebSocket *connection, const boost::json::object &data);
+
+    // The host information object for a request with this "Host" header
+    // (empty when the request had none).
+    boost::json::object hostInformation(const QString &hostHeader) const;
+    // The Easy LAN card for that information; every value is HTML-escaped.
+    QString easyLanCard(const boost::json::object &information) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    void takePendingConnections();
+    void onTextMessage(QWebSocket *connection, const QString &text);
+    void forget(QWebSocket *connection);
+    void answerHostInformation(const QHttpServerRequest &request, QTcpSocket *socket);
+
+    IdentityService *m_identity = nullptr;
+    MessageHandler m_onMessage;
+    QTcpServer *m_server = nullptr;
+    QList<QWebSocket *> m_clients;
+    QHash<QWebSocket *, QString> m_admitted;
+};
+
+} // namespace tallowick

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace tallowick::syncwire {
+
+inline const QString kAppVersion = QStringLiteral("2.0.0-alpha.1");
+inline const QString kWsPath = QStringLiteral("/ws");
+
+// One sync message: {"event": event, "data": data}, keys in that order.
+QString encode(const QString &event, const boost::json::object &data);
+
+// A message as both ends read it: a JSON object whose "event", when present,
+// is text and whose "data", when present, is an object. Anything else is
+// unreadable and the reason is given in error.
+std::optional<boost::json::object> decode(const QString &text, std::string &error);
+
+// "event" as text, empty when missing.
+QString eventOf(const boost::json::object &envelope);
+// "data" when it is present.
+const boost::json::object *dataOf(const boost::json::object &envelope);
+
+} // namespace tallowick::syncwire
