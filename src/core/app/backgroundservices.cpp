@@ -3,6 +3,10 @@
 #include "debug/debughttpserver.h"
 #include "registry/debugproviders.h"
 #include "registry/serviceregistry.h"
+#include "registry/syncproviders.h"
+#include "sync/syncservice.h"
+
+#include <QPointer>
 
 namespace tallowick {
 
@@ -21,7 +25,24 @@ void BackgroundServices::start()
     if (m_phase != Phase::Idle)
         return;
     m_phase = Phase::Wiring;
-    startCommandBusAndApi();
+    SyncService *sync = nullptr;
+    try {
+        sync = &m_registry.read(syncServiceProvider);
+    } catch (const std::exception &e) {
+        Q_EMIT startFailed(QString::fromUtf8(e.what()));
+        return;
+    }
+    QPointer<BackgroundServices> self(this);
+    sync->bootstrap()
+        .then(this,
+              [self] {
+                  if (self && self->m_phase == Phase::Wiring)
+                      self->startCommandBusAndApi();
+              })
+        .onFailed(this, [self](const std::exception &e) {
+            if (self)
+                Q_EMIT self->startFailed(QString::fromUtf8(e.what()));
+        });
 }
 
 void BackgroundServices::startCommandBusAndApi()
@@ -33,6 +54,9 @@ void BackgroundServices::startCommandBusAndApi()
         Q_EMIT startFailed(QString::fromUtf8(e.what()));
         return;
     }
+    SyncService &sync = m_registry.read(syncServiceProvider);
+    m_catchUp = connect(&sync, &SyncService::catchUpStream, this,
+                        [this](const CatchUpReport &report) { Q_EMIT catchUpReported(report.message); });
     m_phase = Phase::Running;
     Q_EMIT started();
 }
@@ -44,6 +68,8 @@ void BackgroundServices::stop()
     m_phase = Phase::Stopped;
     QObject::disconnect(m_catchUp);
     stopTallowickDebugHttp();
+    if (m_registry.isCreated(&syncServiceProvider))
+        m_registry.read(syncServiceProvider).dispose();
 }
 
 } // namespace tallowick

@@ -13,9 +13,13 @@
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
 #include "registry/storeproviders.h"
+#include "registry/syncproviders.h"
+#include "services/settingsservice.h"
+#include "sync/syncservice.h"
 #include "util/json.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -402,6 +406,94 @@ void registerSprintCommands(DebugCommandBus &bus)
     });
 }
 
+// The sync status object; the advertised address is looked up afresh.
+QFuture<boost::json::object> syncStatus(DebugCommandBus &bus)
+{
+    auto &reg = registryOf(bus);
+    SyncService &sync = reg.read(syncServiceProvider);
+    const qint64 port = reg.read(settingsServiceProvider).lanPort();
+    QPointer<SyncService> guard(&sync);
+    return sync.localIpv4().then(&sync, [guard, port](std::optional<QString> ip) {
+        boost::json::object o;
+        if (!guard)
+            throw std::runtime_error("sync service is gone");
+        SyncService &s = *guard;
+        auto optional = [](const std::optional<QString> &v) {
+            return v ? boost::json::value(js(*v)) : boost::json::value(nullptr);
+        };
+        const bool hasIp = ip && !ip->isEmpty();
+        auto withIp = [&](const QString &pattern) {
+            return hasIp ? boost::json::value(js(pattern.arg(*ip).arg(port))) : boost::json::value(nullptr);
+        };
+        o["state"] = js(syncConnectionStateName(s.state()));
+        o["message"] = optional(s.message());
+        o["connected"] = s.isConnected();
+        o["hosting"] = s.isHosting();
+        o["peer"] = optional(s.peerName());
+        o["endpoint"] = optional(s.endpoint());
+        o["transport"] = js(s.transport());
+        o["nearby"] = s.nearby().size();
+        o["advertise"] = withIp(QStringLiteral("%1:%2"));
+        o["advertise_ip"] = hasIp ? boost::json::value(js(*ip)) : boost::json::value(nullptr);
+        o["lan_port"] = port;
+        o["discover_url"] = withIp(QStringLiteral("http://%1:%2/discover"));
+        o["ws_hint"] = withIp(QStringLiteral("ws://%1:%2/ws"));
+        return o;
+    });
+}
+
+void registerSyncCommands(DebugCommandBus &bus)
+{
+    auto sync = [&bus]() -> SyncService & { return registryOf(bus).read(syncServiceProvider); };
+
+    bus.registerCommand(QStringLiteral("sync.status"), [&bus](const Args &) { return syncStatus(bus); });
+
+    bus.registerCommand(QStringLiteral("sync.bootstrap"), [&bus, sync](const Args &) {
+        QPointer<DebugCommandBus> guard(&bus);
+        return sync()
+            .bootstrap()
+            .then(&bus,
+                  [guard]() {
+                      if (!guard)
+                          throw std::runtime_error("command bus is gone");
+                      return syncStatus(*guard);
+                  })
+            .unwrap();
+    });
+
+    bus.registerCommand(QStringLiteral("sync.easy_lan"), [&bus, sync](const Args &) {
+        QPointer<DebugCommandBus> guard(&bus);
+        return sync()
+            .easyLanCatchUp()
+            .then(&bus,
+                  [guard](QString message) {
+                      if (!guard)
+                          throw std::runtime_error("command bus is gone");
+                      return syncStatus(*guard).then([message](boost::json::object status) {
+                          boost::json::object o{{"message", js(message)}};
+                          for (const auto &kv : status)
+                              o[kv.key()] = kv.value();
+                          return o;
+                      });
+                  })
+            .unwrap();
+    });
+
+    bus.registerCommand(QStringLiteral("sync.scan"), [sync](const Args &) {
+        return sync().scanLan().then([](QList<DiscoveryAdvertisement> peers) {
+            boost::json::array list;
+            for (const auto &p : peers) {
+                list.push_back(
+                    boost::json::object{{"deviceId", js(p.deviceId)},
+                                        {"name", js(p.deviceName)},
+                                        {"endpoint", js(QStringLiteral("%1:%2").arg(p.host).arg(p.port))},
+                                        {"vaultId", js(p.vaultId)}});
+            }
+            return boost::json::object{{"count", peers.size()}, {"peers", std::move(list)}};
+        });
+    });
+}
+
 void registerWorkflows(DebugCommandBus &bus)
 {
     bus.registerCommand(QStringLiteral("workflow.smoke"), [&bus](const Args &) {
@@ -465,6 +557,7 @@ void DebugCommands::registerAll(DebugCommandBus &bus)
     registerVaultCommands(bus);
     registerMovingCommands(bus);
     registerSprintCommands(bus);
+    registerSyncCommands(bus);
     registerWorkflows(bus);
 }
 
