@@ -343,9 +343,16 @@ private Q_SLOTS:
     }
 
     // Renders the open panel in both looks, for a person to look at.
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
     void screenshots()
     {
-        WindowFixture f(QSize(1280, 800));
+        QFETCH(QSize, size);
+        WindowFixture f(size);
         QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
         f.open();
         f.chip(QStringLiteral("tab"))->click();
@@ -353,15 +360,18 @@ private Q_SLOTS:
         const QString dir =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
         QVERIFY(QDir().mkpath(dir));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
         for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
             f.app->setThemeMode(mode);
             QTRY_VERIFY(!f.app->isCrossFading());
             QTest::qWait(250);
             const QString suffix = mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QVERIFY(f.app->grab().toImage().save(QStringLiteral("%1/debugpanel-%2.png").arg(dir, suffix)));
+            QVERIFY(f.app->grab().toImage().save(
+                QStringLiteral("%1/debugpanel-%2-%3.png").arg(dir, tag, suffix)));
         }
         f.toggle()->click();
-        QVERIFY(f.app->grab().toImage().save(QStringLiteral("%1/debugpanel-closed-light.png").arg(dir)));
+        QVERIFY(
+            f.app->grab().toImage().save(QStringLiteral("%1/debugpanel-%2-closed-light.png").arg(dir, tag)));
         f.app->setThemeMode(ThemeMode::Dark);
         QTRY_VERIFY(!f.app->isCrossFading());
     }
