@@ -135,6 +135,31 @@ private Q_SLOTS:
         QCOMPARE(app.debugOverlay()->parentWidget(), app.backdrop());
     }
 
+    // The nine chips read left to right, top to bottom, in this order.
+    void chipsInReadingOrder()
+    {
+        WindowFixture f;
+        f.open();
+        QList<QAbstractButton *> chips;
+        for (auto *b : f.panel()->findChildren<QAbstractButton *>()) {
+            if (b->property("debugChip").toBool())
+                chips.append(b);
+        }
+        std::sort(chips.begin(), chips.end(), [&f](QAbstractButton *a, QAbstractButton *b) {
+            const QPoint pa = a->mapTo(f.panel(), QPoint(0, 0));
+            const QPoint pb = b->mapTo(f.panel(), QPoint(0, 0));
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        QStringList shown;
+        for (auto *c : chips) {
+            QVERIFY(c->isVisible());
+            QVERIFY(f.panel()->rect().contains(QRect(c->mapTo(f.panel(), QPoint(0, 0)), c->size())));
+            shown.append(c->text());
+        }
+        QCOMPARE(shown, QStringList({"health", "workflow.smoke", "workflow.moving_pack", "tab", "moving.seed",
+                                     "moving.list", "sync.status", "sync.easy_lan", "vault.stats"}));
+    }
+
     void tabChipSwitchesToMoving()
     {
         WindowFixture f;
