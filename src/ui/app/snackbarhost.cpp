@@ -3,6 +3,7 @@
 #include "theme/tallowickcolors.h"
 #include "theme/tallowicktheme.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QTimer>
@@ -20,6 +21,7 @@ SnackBarHost::SnackBarHost(QWidget *window)
     , m_window(window)
     , m_timer(new QTimer(this))
 {
+    window->installEventFilter(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (m_bar)
@@ -59,6 +61,13 @@ void SnackBarHost::showSnackBar(const QString &message, int milliseconds)
 QString SnackBarHost::currentMessage() const
 {
     return m_bar ? m_bar->text() : QString();
+}
+
+bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        reposition();
+    return QObject::eventFilter(watched, event);
 }
 
 void SnackBarHost::reposition()

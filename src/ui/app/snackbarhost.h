@@ -9,8 +9,9 @@ class QWidget;
 
 namespace tallowick {
 
-// Shows short floating messages at the bottom centre of one window. A new
-// message replaces the one on screen. Owned by the window it shows in.
+// Shows short floating messages at the bottom centre of one window (or of
+// one view that fills it). A new message replaces the one on screen, and the
+// bar follows the view's size. Owned by the view it shows in.
 class SnackBarHost : public QObject
 {
     Q_OBJECT
@@ -21,8 +22,10 @@ public:
     void showSnackBar(const QString &message, int milliseconds = 3000);
     // The message on screen, empty when none.
     QString currentMessage() const;
-    // Keeps the bar placed after the window resizes.
     void reposition();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *m_window;

@@ -1,6 +1,7 @@
 #include "app/tallowickapp.h"
 
 #include "app/snackbarhost.h"
+#include "debug/debugpaneloverlay.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
 #include "shared/assetpath.h"
@@ -86,9 +87,14 @@ TallowickApp::TallowickApp(ServiceRegistry &registry, Options options, QWidget *
     m_pages->setProperty(TallowickAppBar::kPageStackProperty, true);
     m_shell = new HomeShell(registry.read(shellTabIndexProvider), options.screens, m_pages);
     m_pages->addWidget(m_shell);
-    m_backdrop = new TallowickBackdrop(m_pages, kVeil, options.backdrop, this);
+    // Innermost first: pages, the debug panel over them, the backdrop behind
+    // all. Making the overlay makes the command bus, so it exists from the
+    // first frame on.
+    m_debugOverlay = new DebugPanelOverlay(registry, m_pages);
+    m_backdrop = new TallowickBackdrop(m_debugOverlay, kVeil, options.backdrop, this);
     m_backdrop->setGeometry(rect());
-    m_snackBars = new SnackBarHost(this);
+    // Snack bars show inside the overlay, so the debug panel stays above them.
+    m_snackBars = new SnackBarHost(m_debugOverlay);
     resize(1280, 800);
 }
 
@@ -163,7 +169,6 @@ void TallowickApp::resizeEvent(QResizeEvent *event)
     m_backdrop->setGeometry(rect());
     if (m_fade)
         m_fade->setGeometry(rect());
-    m_snackBars->reposition();
 }
 
 } // namespace tallowick

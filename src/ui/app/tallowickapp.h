@@ -11,15 +11,16 @@ class QStackedWidget;
 
 namespace tallowick {
 
+class DebugPanelOverlay;
 class ServiceRegistry;
 class SnackBarHost;
 class TallowickTheme;
 
 // The application root: the main window titled "Tallowick", themed dark or
 // light, with the backdrop (veil 0.18) behind its page stack, the home shell
-// as the first page, and the snack-bar host for messages from outside any
-// screen. A theme change re-styles the running window under a 200 ms
-// cross-fade; nothing is rebuilt for it.
+// as the first page, the programmer API's debug panel over every page, and
+// the snack-bar host for messages from outside any screen. A theme change re-styles the running window under
+// a 200 ms cross-fade; nothing is rebuilt for it.
 class TallowickApp : public QWidget
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ public:
 
     HomeShell *homeShell() const { return m_shell; }
     TallowickBackdrop *backdrop() const { return m_backdrop; }
+    DebugPanelOverlay *debugOverlay() const { return m_debugOverlay; }
     SnackBarHost *snackBars() const { return m_snackBars; }
     QStackedWidget *pageStack() const { return m_pages; }
     // True while the previous look is fading out.
@@ -73,6 +75,7 @@ private:
     TallowickBackdrop *m_backdrop;
     QStackedWidget *m_pages;
     HomeShell *m_shell;
+    DebugPanelOverlay *m_debugOverlay;
     SnackBarHost *m_snackBars;
     QPointer<QWidget> m_fade;
 };
