@@ -85,6 +85,7 @@ private Q_SLOTS:
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(names, sorted);
         QCOMPARE(names, m_bus->commandNames());
+        QCOMPARE(names.size(), 30);
         for (const char *expected : {"health",
                                      "help",
                                      "log",

@@ -15,6 +15,8 @@ struct HeadlessNode
     std::unique_ptr<QProcess> process;
     quint16 apiPort = 0;
     QByteArray output;
+    // When set, the node runs inside this network namespace (ip netns exec).
+    QString netns;
 
     // Waits up to timeoutMs for the API line; false when it never came.
     bool start(const QString &dataDir, const QStringList &extraArgs = {},
@@ -24,9 +26,14 @@ struct HeadlessNode
         process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(QStringLiteral(TALLOWICK_BINARY),
-                       QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), dataDir} +
-                           extraArgs);
+        const QStringList args =
+            QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), dataDir} + extraArgs;
+        if (netns.isEmpty())
+            process->start(QStringLiteral(TALLOWICK_BINARY), args);
+        else
+            process->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                                                             netns, QStringLiteral(TALLOWICK_BINARY)} +
+                                                     args);
         if (!process->waitForStarted(timeoutMs))
             return false;
         static const QRegularExpression line(

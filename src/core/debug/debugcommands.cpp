@@ -470,9 +470,14 @@ void registerSyncCommands(DebugCommandBus &bus)
                       if (!guard)
                           throw std::runtime_error("command bus is gone");
                       return syncStatus(*guard).then([message](boost::json::object status) {
+                          // The catch-up's own result text stays under
+                          // "message"; the status line it would be replaced
+                          // by is still in "sync.status".
                           boost::json::object o{{"message", js(message)}};
-                          for (const auto &kv : status)
-                              o[kv.key()] = kv.value();
+                          for (const auto &kv : status) {
+                              if (kv.key() != "message")
+                                  o[kv.key()] = kv.value();
+                          }
                           return o;
                       });
                   })

@@ -651,8 +651,17 @@ void SyncService::continueCatchUp(std::shared_ptr<CatchUpRun> run)
                 if (!m_identity->isTrustedDevice(peer.deviceId)) {
                     if (!m_settings->easyLanTrust())
                         continue;
+                    const QString vaultBefore = m_identity->vault().vaultId;
                     m_identity->trustPeerEasy(peer);
                     ++newTrust;
+                    // Joining the peer's vault changes what this device must
+                    // announce; a stale vault id in the air would make the
+                    // peer join the old vault on its own Easy LAN run.
+                    if (m_identity->vault().vaultId != vaultBefore) {
+                        if (const auto own = m_discovery->ownAdvertisement();
+                            own && m_discovery->isAdvertising())
+                            m_discovery->startAdvertising(m_identity->advertisement(own->host, own->port));
+                    }
                 }
                 connectToTrustedEndpoint(peer.host + QLatin1Char(':') + QString::number(peer.port),
                                          peer.deviceId, peer.deviceName, QStringLiteral("LAN"));
