@@ -64,7 +64,10 @@ QString LaunchOptions::usage()
         "  --help           print this help and exit\n"
         "\n"
         "Environment:\n"
-        "  TALLOWICK_DATA_DIR         the data directory when --data-dir is not given\n");
+        "  TALLOWICK_DATA_DIR         the data directory when --data-dir is not given\n"
+        "  TALLOWICK_API_TOKEN        a token every programmer API request must carry\n"
+        "  TALLOWICK_API_LAN          1: the programmer API listens on every IPv4 address (needs the token)\n"
+        "  TALLOWICK_ADVERTISE_HOST   the address announced to other devices (also TALLOWICK_LAN_HOST)\n");
 }
 
 } // namespace tallowick
