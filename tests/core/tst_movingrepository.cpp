@@ -1,7 +1,13 @@
 #include "moving/movingerror.h"
 #include "moving/movingrepository.h"
+#include "registry/identityproviders.h"
 #include "registry/movingproviders.h"
+#include "registry/storeproviders.h"
+#include "registry/syncproviders.h"
+#include "services/identityservice.h"
 #include "services/notepushtarget.h"
+#include "services/settingsservice.h"
+#include "sync/syncservice.h"
 #include "vaultfixture.h"
 
 #include <QSignalSpy>
@@ -573,8 +579,16 @@ private Q_SLOTS:
     {
         VaultFixture v;
         ServiceRegistry registry(*v.db);
+        auto settings = std::make_shared<SettingsService>(v.db->prefs());
+        settings->init();
+        registry.override(settingsServiceProvider, settings);
+        auto identity = std::make_shared<IdentityService>(v.db->prefs());
+        identity->init(QStringLiteral("Test"), QStringLiteral("desktop"));
+        registry.override(identityServiceProvider, identity);
         MovingRepository &repo = registry.read(movingRepositoryProvider);
         QCOMPARE(&registry.read(movingRepositoryProvider), &repo);
+        // The registry's repository pushes through the registry's sync service.
+        QCOMPARE(repo.sync(), static_cast<NotePushTarget *>(&registry.read(syncServiceProvider)));
         repo.createRoot("bin");
         QCOMPARE(v.db->noteCount(), 1);
     }

@@ -28,6 +28,7 @@ public:
 
     // The push target is borrowed and must outlive the repository.
     explicit MovingRepository(TallowickDatabase &database, NotePushTarget *sync = nullptr);
+    NotePushTarget *sync() const { return m_sync; }
 
     std::optional<MovingPackage> byUuid(const QString &uuid) const;
     QList<MovingPackage> allRoots() const;

@@ -1,16 +1,18 @@
 #include "movingproviders.h"
 
+#include "registry/syncproviders.h"
+#include "sync/syncservice.h"
+
 namespace tallowick {
 
 namespace {
 
+// The application's moving repository pushes every stored write to paired
+// devices through the sync service, like the note repository.
 std::shared_ptr<MovingRepository> makeMovingRepository(ServiceRegistry &registry)
 {
-    // The live push target is the sync service; until the registry has an
-    // entry for it the application's repository stores without pushing.
-    // Once it exists, read it here and pass it as the second argument.
-    NotePushTarget *sync = nullptr;
-    return std::make_shared<MovingRepository>(registry.database(), sync);
+    SyncService &sync = registry.read(syncServiceProvider);
+    return std::make_shared<MovingRepository>(registry.database(), &sync);
 }
 
 } // namespace
