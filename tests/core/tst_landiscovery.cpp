@@ -1,5 +1,6 @@
 #include "models/discoveryadvertisement.h"
 #include "services/landiscovery.h"
+#include "twohostlan.h"
 #include "util/json.h"
 
 #include <QCoreApplication>
@@ -130,72 +131,7 @@ int runHelper()
     return app.exec();
 }
 
-// ---- two namespaces joined by a veth pair --------------------------------
-
-bool runIp(const QStringList &args, QString *error = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("ip"), args);
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error =
-                QStringLiteral("ip %1: %2").arg(args.join(u' '), QString::fromUtf8(p.readAllStandardError()));
-        return false;
-    }
-    return true;
-}
-
-// Two private hosts, 10.77.0.1 and 10.77.0.2, on one link, each with a route
-// for the limited broadcast. The namespaces are always deleted, which also
-// removes the link.
-struct TwoHostLan
-{
-    QString nsA, nsB, vethA, vethB;
-    bool created = false;
-    QString error;
-
-    TwoHostLan()
-    {
-        const QString pid = QString::number(::getpid());
-        nsA = QStringLiteral("tlw-a-") + pid;
-        nsB = QStringLiteral("tlw-b-") + pid;
-        vethA = QStringLiteral("tlwa") + pid;
-        vethB = QStringLiteral("tlwb") + pid;
-    }
-    bool setUp()
-    {
-        if (!runIp({"netns", "add", nsA}, &error))
-            return false;
-        created = true;
-        const QList<QStringList> steps{
-            {"netns", "add", nsB},
-            {"link", "add", vethA, "type", "veth", "peer", "name", vethB},
-            {"link", "set", vethA, "netns", nsA},
-            {"link", "set", vethB, "netns", nsB},
-            {"-n", nsA, "link", "set", "lo", "up"},
-            {"-n", nsB, "link", "set", "lo", "up"},
-            {"-n", nsA, "addr", "add", "10.77.0.1/24", "dev", vethA},
-            {"-n", nsB, "addr", "add", "10.77.0.2/24", "dev", vethB},
-            {"-n", nsA, "link", "set", vethA, "up"},
-            {"-n", nsB, "link", "set", vethB, "up"},
-            {"-n", nsA, "route", "add", "255.255.255.255/32", "dev", vethA},
-            {"-n", nsB, "route", "add", "255.255.255.255/32", "dev", vethB},
-        };
-        for (const QStringList &s : steps) {
-            if (!runIp(s, &error))
-                return false;
-        }
-        return true;
-    }
-    ~TwoHostLan()
-    {
-        if (!created)
-            return;
-        runIp({"netns", "del", nsA});
-        runIp({"netns", "del", nsB});
-        runIp({"link", "del", vethA});
-    }
-};
+// ---- helper processes, one on each host of the test LAN -------------------
 
 struct HelperRun
 {
@@ -519,7 +455,7 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             QSKIP("building two network namespaces needs root (ip netns)");
-        TwoHostLan lan;
+        TwoHostLan lan(QStringLiteral("tlw"), QStringLiteral("10.77.0"));
         if (!lan.setUp()) {
             if (!lan.created)
                 QSKIP(qPrintable(QStringLiteral("cannot create network namespaces here: ") + lan.error));
