@@ -1,6 +1,7 @@
 // Backup export and import of a 10,000-note vault, each beside a plain
 // Boost.JSON parse and serialize of the same text measured in the same run.
 
+#include "benchtext.h"
 #include "database/tallowickdatabase.h"
 #include "services/backupservice.h"
 #include "util/json.h"
@@ -21,19 +22,6 @@ namespace {
 constexpr int kNotes = 10000;
 constexpr int kRounds = 5;
 
-QString words(QRandomGenerator &rng, int length)
-{
-    static const char *kWords[] = {"vault",  "note",   "focus", "garden", "river", "ledger",
-                                   "quiet",  "amber",  "north", "signal", "paper", "lamp",
-                                   "thread", "harbor", "cedar", "violet"};
-    QString out;
-    while (out.size() < length) {
-        out += QLatin1String(kWords[rng.bounded(16)]);
-        out += u' ';
-    }
-    return out.left(length);
-}
-
 // A personal vault: notes of a few hundred characters, some knowledge
 // nodes with fields, a few folders, sprints, routines and presets.
 void fill(TallowickDatabase &db)
@@ -48,18 +36,19 @@ void fill(TallowickDatabase &db)
             o.fields.set(QStringLiteral("seq"), QString::number(i));
         }
         o.tagIds = {QStringLiteral("tag-%1").arg(i % 7)};
-        notes.append(std::make_shared<Note>(Note::create(words(rng, 40), words(rng, 600), o)));
+        notes.append(std::make_shared<Note>(Note::create(benchWords(rng, 40), benchWords(rng, 600), o)));
     }
     db.putNotesBulk(notes);
     for (int i = 0; i < 20; ++i) {
-        db.putFolder(std::make_shared<Folder>(Folder::create(words(rng, 12))));
-        auto sprint = std::make_shared<Sprint>(Sprint::create(words(rng, 10)));
+        db.putFolder(std::make_shared<Folder>(Folder::create(benchWords(rng, 12))));
+        auto sprint = std::make_shared<Sprint>(Sprint::create(benchWords(rng, 10)));
         for (int k = 0; k < 5; ++k)
             sprint->items.append(SprintItem{notes[k]->uuid, 600, k});
         db.putSprint(sprint);
-        db.putSchedule(std::make_shared<Schedule>(Schedule::create(words(rng, 10), notes[i]->uuid, 480 + i)));
+        db.putSchedule(
+            std::make_shared<Schedule>(Schedule::create(benchWords(rng, 10), notes[i]->uuid, 480 + i)));
         db.putLocationPreset(
-            std::make_shared<LocationPreset>(LocationPreset::create(words(rng, 8), i, i, 320, 380)));
+            std::make_shared<LocationPreset>(LocationPreset::create(benchWords(rng, 8), i, i, 320, 380)));
     }
 }
 

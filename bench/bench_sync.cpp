@@ -3,6 +3,7 @@
 // every note and no note is dirty. The same-run reference is a plain
 // WebSocket echo of the same dump text. Run inside scripts/netns-run.
 
+#include "benchtext.h"
 #include "database/tallowickdatabase.h"
 #include "services/identityservice.h"
 #include "services/settingsservice.h"
@@ -32,19 +33,6 @@ namespace {
 
 constexpr int kNotes = 10000;
 constexpr int kRounds = 3;
-
-QString words(QRandomGenerator &rng, int length)
-{
-    static const char *kWords[] = {"vault",  "note",   "focus", "garden", "river", "ledger",
-                                   "quiet",  "amber",  "north", "signal", "paper", "lamp",
-                                   "thread", "harbor", "cedar", "violet"};
-    QString out;
-    while (out.size() < length) {
-        out += QLatin1String(kWords[rng.bounded(16)]);
-        out += u' ';
-    }
-    return out.left(length);
-}
 
 int freePort()
 {
@@ -101,7 +89,7 @@ void fill(TallowickDatabase &db)
     for (int i = 0; i < kNotes; ++i) {
         NoteCreateOptions o;
         o.tagIds = {QStringLiteral("tag-%1").arg(i % 7)};
-        notes.append(std::make_shared<Note>(Note::create(words(rng, 40), words(rng, 620), o)));
+        notes.append(std::make_shared<Note>(Note::create(benchWords(rng, 40), benchWords(rng, 620), o)));
     }
     db.putNotesBulk(notes);
 }

@@ -1,6 +1,7 @@
 // Vault open and write costs at several vault sizes, each beside a raw SQLite
 // operation on the same bytes measured in the same run.
 
+#include "benchtext.h"
 #include "database/tallowickdatabase.h"
 #include "util/json.h"
 
@@ -19,21 +20,9 @@ using namespace tallowick;
 
 namespace {
 
-QString words(QRandomGenerator &rng, int length)
-{
-    static const char *kWords[] = {"vault", "note", "focus", "garden", "river", "ledger", "quiet", "amber",
-                                   "north", "signal", "paper", "lamp", "thread", "harbor", "cedar", "violet"};
-    QString out;
-    while (out.size() < length) {
-        out += QLatin1String(kWords[rng.bounded(16)]);
-        out += u' ';
-    }
-    return out.left(length);
-}
-
 NotePtr generatedNote(QRandomGenerator &rng, int i)
 {
-    auto n = std::make_shared<Note>(Note::create(words(rng, 40), words(rng, 700)));
+    auto n = std::make_shared<Note>(Note::create(benchWords(rng, 40), benchWords(rng, 700)));
     n->fields.set(QStringLiteral("seq"), QString::number(i));
     return n;
 }
@@ -52,8 +41,9 @@ struct RawStore
     explicit RawStore(const QString &path)
     {
         sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                         "CREATE TABLE IF NOT EXISTS t (k TEXT PRIMARY KEY, v TEXT)",
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS t (k TEXT PRIMARY KEY, v TEXT)",
                      nullptr, nullptr, nullptr);
     }
     ~RawStore() { sqlite3_close(db); }
@@ -114,7 +104,9 @@ void benchSize(int count)
     }
     const double open = medianMs(openMs), rawRead = medianMs(rawReadMs);
     line(qPrintable(QStringLiteral("vault_open_%1").arg(count)), open, "ms", count,
-         QStringLiteral("raw row read %1 ms, ratio %2x").arg(rawRead, 0, 'f', 3).arg(open / rawRead, 0, 'f', 1));
+         QStringLiteral("raw row read %1 ms, ratio %2x")
+             .arg(rawRead, 0, 'f', 3)
+             .arg(open / rawRead, 0, 'f', 1));
 
     auto db = TallowickDatabase::open(dir.path());
     const auto all = db->allNotes();
@@ -133,7 +125,9 @@ void benchSize(int count)
     }
     const double put = medianMs(putMs), rawPut = medianMs(rawMs);
     line(qPrintable(QStringLiteral("vault_putNote_%1").arg(count)), put, "ms", 60,
-         QStringLiteral("median; raw row write %1 ms, ratio %2x").arg(rawPut, 0, 'f', 3).arg(put / rawPut, 0, 'f', 1));
+         QStringLiteral("median; raw row write %1 ms, ratio %2x")
+             .arg(rawPut, 0, 'f', 3)
+             .arg(put / rawPut, 0, 'f', 1));
 }
 
 void benchBulk()
