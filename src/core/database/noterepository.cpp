@@ -121,6 +121,29 @@ void NoteRepository::upsert(const NotePtr &note)
     push(*note);
 }
 
+NotePtr NoteRepository::update(const QString &uuid, const std::function<void(Note &)> &change)
+{
+    const NotePtr note = m_database.write([&]() -> NotePtr {
+        const NotePtr fresh = m_database.noteByUuid(uuid);
+        if (!fresh)
+            return nullptr;
+        change(*fresh);
+        fresh->touchLocal();
+        if (!fresh->origin || fresh->origin->isEmpty())
+            fresh->origin = QStringLiteral("local");
+        m_database.putNote(fresh);
+        return fresh;
+    });
+    if (note)
+        push(*note);
+    return note;
+}
+
+NotePtr NoteRepository::setPinned(const QString &uuid, bool pinned)
+{
+    return update(uuid, [pinned](Note &n) { n.isPinned = pinned; });
+}
+
 void NoteRepository::push(const Note &note)
 {
     if (!m_sync)
@@ -136,10 +159,16 @@ void NoteRepository::push(const Note &note)
 int NoteRepository::softDelete(const QString &uuid)
 {
     QSet<QString> inProgress;
-    return softDeleteTree(uuid, inProgress);
+    QList<NotePtr> marked;
+    // The tree is walked as stored now, so children another process added
+    // are deleted too.
+    const int count = m_database.write([&] { return softDeleteTree(uuid, inProgress, marked); });
+    for (const NotePtr &note : marked)
+        push(*note);
+    return count;
 }
 
-int NoteRepository::softDeleteTree(const QString &uuid, QSet<QString> &inProgress)
+int NoteRepository::softDeleteTree(const QString &uuid, QSet<QString> &inProgress, QList<NotePtr> &marked)
 {
     const NotePtr note = m_database.noteByUuid(uuid);
     // Parent links come from peers and imports too, so they may form a
@@ -149,15 +178,21 @@ int NoteRepository::softDeleteTree(const QString &uuid, QSet<QString> &inProgres
     inProgress.insert(uuid);
     int count = 0;
     for (const auto &child : getChildren(uuid))
-        count += softDeleteTree(child->uuid, inProgress);
+        count += softDeleteTree(child->uuid, inProgress, marked);
     note->tombstone = true;
     note->touchLocal();
     m_database.putNote(note);
-    push(*note);
+    marked.append(note);
     return count + 1;
 }
 
 void NoteRepository::moveAmongSiblings(const QString &uuid, bool up)
+{
+    // The swap reads both sort orders, so it runs on the stored siblings.
+    m_database.write([&] { moveAmongSiblingsNow(uuid, up); });
+}
+
+void NoteRepository::moveAmongSiblingsNow(const QString &uuid, bool up)
 {
     const NotePtr note = m_database.noteByUuid(uuid);
     if (!note)
@@ -190,6 +225,11 @@ void NoteRepository::moveAmongSiblings(const QString &uuid, bool up)
 
 QList<NotePtr> NoteRepository::applyImportPlan(const QList<Note> &planNotes)
 {
+    return m_database.write([&] { return applyImportPlanNow(planNotes); });
+}
+
+QList<NotePtr> NoteRepository::applyImportPlanNow(const QList<Note> &planNotes)
+{
     QList<NotePtr> batch;
     QList<NotePtr> conflicts;
     for (const Note &planned : planNotes) {
@@ -216,16 +256,25 @@ QList<NotePtr> NoteRepository::applyImportPlan(const QList<Note> &planNotes)
 
 void NoteRepository::clearDirty(const QStringList &uuids)
 {
-    for (const QString &uuid : uuids) {
-        const NotePtr note = m_database.noteByUuid(uuid);
-        if (!note)
-            continue;
-        note->dirty = false;
-        m_database.putNote(note);
-    }
+    m_database.write([&] {
+        for (const QString &uuid : uuids) {
+            const NotePtr note = m_database.noteByUuid(uuid);
+            if (!note)
+                continue;
+            note->dirty = false;
+            m_database.putNote(note);
+        }
+    });
 }
 
 NotePtr NoteRepository::mergeRemote(const Note &remote)
+{
+    // Merged against the stored note, never against a copy another process
+    // has since replaced.
+    return m_database.write([&] { return mergeRemoteNow(remote); });
+}
+
+NotePtr NoteRepository::mergeRemoteNow(const Note &remote)
 {
     const NotePtr local = m_database.noteByUuid(remote.uuid);
     if (!local) {
@@ -247,6 +296,11 @@ NotePtr NoteRepository::mergeRemote(const Note &remote)
 }
 
 QList<NotePtr> NoteRepository::mergeRemoteBatch(const QList<Note> &remotes)
+{
+    return m_database.write([&] { return mergeRemoteBatchNow(remotes); });
+}
+
+QList<NotePtr> NoteRepository::mergeRemoteBatchNow(const QList<Note> &remotes)
 {
     // Notes new to the vault are only put into the vault's map by the final
     // write, so later notes of the same batch find them here. The write list
@@ -289,6 +343,11 @@ QList<NotePtr> NoteRepository::mergeRemoteBatch(const QList<Note> &remotes)
 }
 
 void NoteRepository::clearDirtyBatch(const QStringList &uuids)
+{
+    m_database.write([&] { clearDirtyBatchNow(uuids); });
+}
+
+void NoteRepository::clearDirtyBatchNow(const QStringList &uuids)
 {
     QList<NotePtr> batch;
     QSet<QString> seen;

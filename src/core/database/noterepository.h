@@ -3,6 +3,8 @@
 #include "models/note.h"
 
 #include <QList>
+
+#include <functional>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,11 @@ public:
     // Every local note write: touchLocal, origin "local" when none, store,
     // push.
     void upsert(const NotePtr &note);
+    // A change to one field or a few, made on the note as stored (another
+    // process may have changed it since this one last looked), then stamped,
+    // stored and pushed as upsert does. Null when no note has the uuid.
+    NotePtr update(const QString &uuid, const std::function<void(Note &)> &change);
+    NotePtr setPinned(const QString &uuid, bool pinned);
     // Marks the note and its live descendants (deepest first), each stored
     // and pushed on its own; the number marked, 0 when the note is missing
     // or already deleted.
@@ -71,7 +78,13 @@ public:
     void clearDirtyBatch(const QStringList &uuids);
 
 private:
-    int softDeleteTree(const QString &uuid, QSet<QString> &inProgress);
+    // The parts that run inside one vault write transaction.
+    int softDeleteTree(const QString &uuid, QSet<QString> &inProgress, QList<NotePtr> &marked);
+    void moveAmongSiblingsNow(const QString &uuid, bool up);
+    QList<NotePtr> applyImportPlanNow(const QList<Note> &planNotes);
+    NotePtr mergeRemoteNow(const Note &remote);
+    QList<NotePtr> mergeRemoteBatchNow(const QList<Note> &remotes);
+    void clearDirtyBatchNow(const QStringList &uuids);
     void push(const Note &note);
 
     TallowickDatabase &m_database;

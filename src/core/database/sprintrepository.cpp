@@ -55,90 +55,102 @@ SprintPtr SprintRepository::create(const QString &name)
 SprintPtr SprintRepository::addItem(const QString &sprintUuid, const QString &noteUuid,
                                     SprintItemDurationInput duration)
 {
-    const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
-    if (!sprint)
-        return nullptr;
-    const qint64 seconds = clampSeconds(duration.durationSeconds.value_or(
-        minutesAsSeconds(duration.durationMinutes).value_or(kDefaultItemSeconds)));
-    QList<SprintItem> items = sprint->items;
-    items.append(SprintItem{noteUuid, seconds, qint64(sprint->items.size())});
-    sprint->items = std::move(items);
-    upsert(sprint);
-    return sprint;
+    // Items are read and written back, so this runs on the stored sprint.
+    return m_database.write([&]() -> SprintPtr {
+        const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
+        if (!sprint)
+            return nullptr;
+        const qint64 seconds = clampSeconds(duration.durationSeconds.value_or(
+            minutesAsSeconds(duration.durationMinutes).value_or(kDefaultItemSeconds)));
+        QList<SprintItem> items = sprint->items;
+        items.append(SprintItem{noteUuid, seconds, qint64(sprint->items.size())});
+        sprint->items = std::move(items);
+        upsert(sprint);
+        return sprint;
+    });
 }
 
 SprintPtr SprintRepository::removeItem(const QString &sprintUuid, qint64 index)
 {
-    const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
-    if (!sprint || index < 0 || index >= sprint->items.size())
-        return nullptr;
-    QList<SprintItem> items = sprint->items;
-    items.removeAt(qsizetype(index));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items[i].order = i;
-    sprint->items = std::move(items);
-    const qint64 count = sprint->items.size();
-    if (sprint->currentIndex >= count)
-        sprint->currentIndex = count > 0 ? count - 1 : 0;
-    upsert(sprint);
-    return sprint;
+    // Items are read and written back, so this runs on the stored sprint.
+    return m_database.write([&]() -> SprintPtr {
+        const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
+        if (!sprint || index < 0 || index >= sprint->items.size())
+            return nullptr;
+        QList<SprintItem> items = sprint->items;
+        items.removeAt(qsizetype(index));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items[i].order = i;
+        sprint->items = std::move(items);
+        const qint64 count = sprint->items.size();
+        if (sprint->currentIndex >= count)
+            sprint->currentIndex = count > 0 ? count - 1 : 0;
+        upsert(sprint);
+        return sprint;
+    });
 }
 
 SprintPtr SprintRepository::setItemDuration(const QString &sprintUuid, const SprintItemDurationChange &change)
 {
-    const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
-    if (!sprint)
-        return nullptr;
-    const std::optional<qint64> given =
-        change.durationSeconds ? change.durationSeconds : minutesAsSeconds(change.durationMinutes);
-    if (!given)
-        return sprint;
-    const qint64 seconds = clampSeconds(*given);
-    qint64 index = -1;
-    if (change.index) {
-        index = *change.index;
-    } else if (change.noteUuid && !change.noteUuid->isEmpty()) {
-        for (qsizetype i = 0; i < sprint->items.size(); ++i) {
-            if (sprint->items[i].noteUuid == *change.noteUuid) {
-                index = i;
-                break;
+    // Items are read and written back, so this runs on the stored sprint.
+    return m_database.write([&]() -> SprintPtr {
+        const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
+        if (!sprint)
+            return nullptr;
+        const std::optional<qint64> given =
+            change.durationSeconds ? change.durationSeconds : minutesAsSeconds(change.durationMinutes);
+        if (!given)
+            return sprint;
+        const qint64 seconds = clampSeconds(*given);
+        qint64 index = -1;
+        if (change.index) {
+            index = *change.index;
+        } else if (change.noteUuid && !change.noteUuid->isEmpty()) {
+            for (qsizetype i = 0; i < sprint->items.size(); ++i) {
+                if (sprint->items[i].noteUuid == *change.noteUuid) {
+                    index = i;
+                    break;
+                }
             }
         }
-    }
-    if (index < 0 || index >= sprint->items.size())
-        return nullptr;
-    QList<SprintItem> items = sprint->items;
-    const SprintItem &old = items[qsizetype(index)];
-    items[qsizetype(index)] = SprintItem{old.noteUuid, seconds, old.order};
-    sprint->items = std::move(items);
-    upsert(sprint);
-    return sprint;
+        if (index < 0 || index >= sprint->items.size())
+            return nullptr;
+        QList<SprintItem> items = sprint->items;
+        const SprintItem &old = items[qsizetype(index)];
+        items[qsizetype(index)] = SprintItem{old.noteUuid, seconds, old.order};
+        sprint->items = std::move(items);
+        upsert(sprint);
+        return sprint;
+    });
 }
 
 SprintPtr SprintRepository::setDurations(const QString &sprintUuid, const SprintDurationsChange &change)
 {
-    const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
-    if (!sprint)
-        return nullptr;
-    QList<SprintItem> items = sprint->items;
-    if (!change.indices || !change.seconds) {
-        const qint64 seconds = clampSeconds(change.defaultSeconds.value_or(
-            minutesAsSeconds(change.defaultMinutes).value_or(kDefaultItemSeconds)));
-        for (auto &item : items)
-            item = SprintItem{item.noteUuid, seconds, item.order};
-    } else {
-        const qsizetype pairs = std::min(change.indices->size(), change.seconds->size());
-        for (qsizetype i = 0; i < pairs; ++i) {
-            const qint64 index = change.indices->at(i);
-            if (index < 0 || index >= items.size())
-                continue;
-            SprintItem &item = items[qsizetype(index)];
-            item = SprintItem{item.noteUuid, clampSeconds(change.seconds->at(i)), item.order};
+    // Items are read and written back, so this runs on the stored sprint.
+    return m_database.write([&]() -> SprintPtr {
+        const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
+        if (!sprint)
+            return nullptr;
+        QList<SprintItem> items = sprint->items;
+        if (!change.indices || !change.seconds) {
+            const qint64 seconds = clampSeconds(change.defaultSeconds.value_or(
+                minutesAsSeconds(change.defaultMinutes).value_or(kDefaultItemSeconds)));
+            for (auto &item : items)
+                item = SprintItem{item.noteUuid, seconds, item.order};
+        } else {
+            const qsizetype pairs = std::min(change.indices->size(), change.seconds->size());
+            for (qsizetype i = 0; i < pairs; ++i) {
+                const qint64 index = change.indices->at(i);
+                if (index < 0 || index >= items.size())
+                    continue;
+                SprintItem &item = items[qsizetype(index)];
+                item = SprintItem{item.noteUuid, clampSeconds(change.seconds->at(i)), item.order};
+            }
         }
-    }
-    sprint->items = std::move(items);
-    upsert(sprint);
-    return sprint;
+        sprint->items = std::move(items);
+        upsert(sprint);
+        return sprint;
+    });
 }
 
 void SprintRepository::upsert(const SprintPtr &sprint)

@@ -1,6 +1,8 @@
 #include "debugcommandbus.h"
 
+#include "database/tallowickdatabase.h"
 #include "debug/debugcommands.h"
+#include "registry/serviceregistry.h"
 #include "util/isotime.h"
 #include "util/json.h"
 
@@ -189,6 +191,16 @@ QFuture<boost::json::object> DebugCommandBus::run(const QString &rawName, const 
         env["commands"] = json::fromStringList(commandNames());
         log(name, args, env, startMs, startedAt);
         return ready(std::move(env));
+    }
+
+    // A command answers from the vault as stored, including what other
+    // processes on this vault committed since the last look.
+    if (m_registry) {
+        try {
+            m_registry->database().refresh();
+        } catch (const std::exception &) {
+            // A store busy right now: the command answers from memory.
+        }
     }
 
     QFuture<boost::json::object> pending;

@@ -200,25 +200,30 @@ NoteMergeResult Note::mergeLww(const Note &local, const Note &remote)
     if (sameText || local.tombstone)
         return result;
 
-    FieldMap fields = local.fields;
-    fields.set(QStringLiteral("conflict_of"), local.uuid);
-    fields.set(QStringLiteral("conflict_version"), QString::number(local.version));
-    fields.set(QStringLiteral("winner_version"), QString::number(remote.version));
+    result.conflict = conflictCopyOf(local, remote.version);
+    return result;
+}
+
+Note Note::conflictCopyOf(const Note &overwritten, qint64 winnerVersion)
+{
+    FieldMap fields = overwritten.fields;
+    fields.set(QStringLiteral("conflict_of"), overwritten.uuid);
+    fields.set(QStringLiteral("conflict_version"), QString::number(overwritten.version));
+    fields.set(QStringLiteral("winner_version"), QString::number(winnerVersion));
     NoteCreateOptions options;
     options.fields = std::move(fields);
-    options.folderId = local.folderId;
+    options.folderId = overwritten.folderId;
     options.kind = NoteKind::Conflict;
     options.origin = QStringLiteral("merge");
-    options.parentNoteId = local.parentNoteId;
-    options.tagIds = local.tagIds;
+    options.parentNoteId = overwritten.parentNoteId;
+    options.tagIds = overwritten.tagIds;
     // Concatenated, not arg()-formatted: a uuid from a peer may hold "%1".
-    const QString header = QStringLiteral("<!-- conflict of ") + local.uuid + QStringLiteral(" v") +
-                           QString::number(local.version) + QStringLiteral(" at ") +
-                           QString::fromStdString(isotime::format(local.modifiedAt)) +
+    const QString header = QStringLiteral("<!-- conflict of ") + overwritten.uuid + QStringLiteral(" v") +
+                           QString::number(overwritten.version) + QStringLiteral(" at ") +
+                           QString::fromStdString(isotime::format(overwritten.modifiedAt)) +
                            QStringLiteral(" -->\n\n");
-    result.conflict = Note::create(QStringLiteral("conflict · ") + local.displayTitle(), header + local.body,
-                                   std::move(options));
-    return result;
+    return Note::create(QStringLiteral("conflict · ") + overwritten.displayTitle(), header + overwritten.body,
+                        std::move(options));
 }
 
 } // namespace tallowick

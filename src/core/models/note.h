@@ -88,6 +88,9 @@ public:
     // id and arrives clean; when it replaces a different title or body of a
     // live local note, the overwritten text survives in a conflict copy.
     static NoteMergeResult mergeLww(const Note &local, const Note &remote);
+    // The copy that keeps the text of a note about to be replaced by a
+    // version winnerVersion: a new conflict note that names the original.
+    static Note conflictCopyOf(const Note &overwritten, qint64 winnerVersion);
 
     bool operator==(const Note &) const = default;
 };

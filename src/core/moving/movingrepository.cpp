@@ -154,152 +154,201 @@ int MovingRepository::nestCount() const
     return count;
 }
 
+template<class F>
+auto MovingRepository::writing(F &&fn) -> std::invoke_result_t<F &>
+{
+    // Every change runs on the vessels as stored, inside one vault write:
+    // another process may have added items or nests since this one looked.
+    // Pushes wait until the write has committed.
+    ++m_writeDepth;
+    struct Leave
+    {
+        MovingRepository &repo;
+        ~Leave()
+        {
+            if (--repo.m_writeDepth == 0)
+                repo.flushPushes();
+        }
+    } leave{*this};
+    return m_database.write(std::forward<F>(fn));
+}
+
+void MovingRepository::flushPushes()
+{
+    const QList<NotePtr> pending = std::exchange(m_pushes, {});
+    if (!m_sync)
+        return;
+    for (const NotePtr &note : pending) {
+        // The note is stored; a push that fails only delays it until the
+        // next connection's full dump.
+        try {
+            m_sync->pushNote(*note);
+        } catch (...) {
+        }
+    }
+}
+
 void MovingRepository::store(const NotePtr &note)
 {
     if (!note->origin || note->origin->isEmpty())
         note->origin = QStringLiteral("local");
     m_database.putNote(note);
-    if (!m_sync)
-        return;
-    // The note is stored; a push that fails only delays it until the next
-    // connection's full dump.
-    try {
-        m_sync->pushNote(*note);
-    } catch (...) {
-    }
+    m_pushes.append(note);
 }
 
 MovingPackage MovingRepository::createRoot(const QString &kind, std::optional<qint64> number,
                                            const QString &room)
 {
-    const qint64 n = number ? *number : nextFreeNumber(kind);
-    auto note = std::make_shared<Note>(MovingPackage::createRoot(n, kind, room));
-    store(note);
-    return MovingPackage(note);
+    return writing([&] {
+        const qint64 n = number ? *number : nextFreeNumber(kind);
+        auto note = std::make_shared<Note>(MovingPackage::createRoot(n, kind, room));
+        store(note);
+        return MovingPackage(note);
+    });
 }
 
 MovingPackage MovingRepository::addNest(const QString &kind, const QString &parentUuid, const QString &name)
 {
-    NotePtr parent = m_database.noteByUuid(parentUuid);
-    if (!parent)
-        throw MovingError("parent package not found");
-    const qint64 n = childrenOf(parentUuid).size() + 1;
-    auto note = std::make_shared<Note>(MovingPackage::createNest(name, kind, *parent, n));
-    store(note);
-    return MovingPackage(note);
+    return writing([&] {
+        NotePtr parent = m_database.noteByUuid(parentUuid);
+        if (!parent)
+            throw MovingError("parent package not found");
+        const qint64 n = childrenOf(parentUuid).size() + 1;
+        auto note = std::make_shared<Note>(MovingPackage::createNest(name, kind, *parent, n));
+        store(note);
+        return MovingPackage(note);
+    });
 }
 
 void MovingRepository::addItem(const QString &uuid, const QString &text)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    const QString t = text.trimmed();
-    if (!n || t.isEmpty())
-        return;
-    MovingPackage p(n);
-    p.withItems(p.items() << t);
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        const QString t = text.trimmed();
+        if (!n || t.isEmpty())
+            return;
+        MovingPackage p(n);
+        p.withItems(p.items() << t);
+        store(n);
+    });
 }
 
 void MovingRepository::updateItem(const QString &uuid, qsizetype index, const QString &text)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    MovingPackage p(n);
-    QStringList items = p.items();
-    if (index < 0 || index >= items.size())
-        return;
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        items.removeAt(index);
-    else
-        items[index] = t;
-    p.withItems(items);
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        MovingPackage p(n);
+        QStringList items = p.items();
+        if (index < 0 || index >= items.size())
+            return;
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            items.removeAt(index);
+        else
+            items[index] = t;
+        p.withItems(items);
+        store(n);
+    });
 }
 
 void MovingRepository::removeItem(const QString &uuid, qsizetype index)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    MovingPackage p(n);
-    QStringList items = p.items();
-    if (index < 0 || index >= items.size())
-        return;
-    items.removeAt(index);
-    p.withItems(items);
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        MovingPackage p(n);
+        QStringList items = p.items();
+        if (index < 0 || index >= items.size())
+            return;
+        items.removeAt(index);
+        p.withItems(items);
+        store(n);
+    });
 }
 
 void MovingRepository::moveItem(const QString &uuid, qsizetype from, qsizetype to)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    MovingPackage p(n);
-    QStringList items = p.items();
-    if (from < 0 || from >= items.size() || to < 0 || to >= items.size())
-        return;
-    const QString item = items.takeAt(from);
-    items.insert(to, item);
-    p.withItems(items);
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        MovingPackage p(n);
+        QStringList items = p.items();
+        if (from < 0 || from >= items.size() || to < 0 || to >= items.size())
+            return;
+        const QString item = items.takeAt(from);
+        items.insert(to, item);
+        p.withItems(items);
+        store(n);
+    });
 }
 
 void MovingRepository::setItems(const QString &uuid, const QStringList &items)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    MovingPackage(n).withItems(items);
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        MovingPackage(n).withItems(items);
+        store(n);
+    });
 }
 
 void MovingRepository::seal(const QString &uuid)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    MovingPackage(n).seal();
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        MovingPackage(n).seal();
+        store(n);
+    });
 }
 
 void MovingRepository::unseal(const QString &uuid)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    n->fields.set(kStatusKey, QStringLiteral("open"));
-    n->touchLocal();
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        n->fields.set(kStatusKey, QStringLiteral("open"));
+        n->touchLocal();
+        store(n);
+    });
 }
 
 void MovingRepository::updateMeta(const QString &uuid, const QString &pathIndex, const QString &room,
                                   const QString &tag, const MetaOptions &options)
 {
-    NotePtr n = m_database.noteByUuid(uuid);
-    if (!n)
-        return;
-    n->fields.set(QStringLiteral("room"), room.trimmed());
-    n->fields.set(QStringLiteral("tag"), tag.trimmed());
-    if (options.batch)
-        n->fields.set(QStringLiteral("batch"), options.batch->trimmed());
-    if (options.packageKind && !options.packageKind->trimmed().isEmpty())
-        n->fields.set(kKindKey, options.packageKind->trimmed().toLower());
-    const QString path = pathIndex.trimmed();
-    if (!path.isEmpty()) {
-        n->fields.set(kPathKey, path);
-        n->title = path.mid(path.lastIndexOf(u'-') + 1);
-    }
-    n->touchLocal();
-    store(n);
+    writing([&] {
+        NotePtr n = m_database.noteByUuid(uuid);
+        if (!n)
+            return;
+        n->fields.set(QStringLiteral("room"), room.trimmed());
+        n->fields.set(QStringLiteral("tag"), tag.trimmed());
+        if (options.batch)
+            n->fields.set(QStringLiteral("batch"), options.batch->trimmed());
+        if (options.packageKind && !options.packageKind->trimmed().isEmpty())
+            n->fields.set(kKindKey, options.packageKind->trimmed().toLower());
+        const QString path = pathIndex.trimmed();
+        if (!path.isEmpty()) {
+            n->fields.set(kPathKey, path);
+            n->title = path.mid(path.lastIndexOf(u'-') + 1);
+        }
+        n->touchLocal();
+        store(n);
+    });
 }
 
 int MovingRepository::softDeletePackage(const QString &uuid)
 {
-    QSet<QString> inProgress;
-    return softDeleteTree(uuid, inProgress);
+    return writing([&] {
+        QSet<QString> inProgress;
+        return softDeleteTree(uuid, inProgress);
+    });
 }
 
 int MovingRepository::softDeleteTree(const QString &uuid, QSet<QString> &inProgress)
@@ -321,33 +370,37 @@ int MovingRepository::softDeleteTree(const QString &uuid, QSet<QString> &inProgr
 
 int MovingRepository::seedTwelve()
 {
-    int created = 0;
-    for (const QString &kind : {QStringLiteral("bin"), QStringLiteral("tote")}) {
-        for (qint64 number = 1; number <= 12; ++number) {
-            const QString wanted = QString::number(number);
-            bool exists = false;
-            for (const NotePtr &n : m_database.allNotes()) {
-                if (isLiveRoot(*n) && n->fields.value(kKindKey) == kind &&
-                    n->fields.value(kNumberKey) == wanted) {
-                    exists = true;
-                    break;
+    return writing([&] {
+        int created = 0;
+        for (const QString &kind : {QStringLiteral("bin"), QStringLiteral("tote")}) {
+            for (qint64 number = 1; number <= 12; ++number) {
+                const QString wanted = QString::number(number);
+                bool exists = false;
+                for (const NotePtr &n : m_database.allNotes()) {
+                    if (isLiveRoot(*n) && n->fields.value(kKindKey) == kind &&
+                        n->fields.value(kNumberKey) == wanted) {
+                        exists = true;
+                        break;
+                    }
+                }
+                if (!exists) {
+                    createRoot(kind, number);
+                    ++created;
                 }
             }
-            if (!exists) {
-                createRoot(kind, number);
-                ++created;
-            }
         }
-    }
-    return created;
+        return created;
+    });
 }
 
 int MovingRepository::importPiBoxes(const QList<boost::json::object> &boxes)
 {
-    int created = 0;
-    for (const auto &box : boxes)
-        created += importPiNode(box, std::nullopt);
-    return created;
+    return writing([&] {
+        int created = 0;
+        for (const auto &box : boxes)
+            created += importPiNode(box, std::nullopt);
+        return created;
+    });
 }
 
 int MovingRepository::importPiNode(const boost::json::object &box, const std::optional<QString> &parentUuid)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 
 namespace tallowick {
 
@@ -74,9 +75,15 @@ private:
     int softDeleteTree(const QString &uuid, QSet<QString> &inProgress);
     int importPiNode(const boost::json::object &box, const std::optional<QString> &parentUuid);
     void store(const NotePtr &note);
+    template<class F>
+    auto writing(F &&fn) -> std::invoke_result_t<F &>;
+    void flushPushes();
 
     TallowickDatabase &m_database;
     NotePushTarget *m_sync = nullptr;
+    int m_writeDepth = 0;
+    // Stored notes waiting for their write to commit before they are pushed.
+    QList<NotePtr> m_pushes;
 };
 
 } // namespace tallowick

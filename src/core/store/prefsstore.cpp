@@ -78,6 +78,8 @@ PrefsStore::PrefsStore(const QString &filePath)
         throw StoreError(msg);
     }
     try {
+        // Opening may wait longer than a write: another process may be in
+        // the middle of a large import just as this one starts.
         sqlite3_busy_timeout(m_db, 5000);
         // Reading the schema first makes a file that is not a database fail
         // here, before anything could be written to it.
@@ -90,21 +92,57 @@ PrefsStore::PrefsStore(const QString &filePath)
         }
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA journal_size_limit=8388608");
-        exec("BEGIN IMMEDIATE");
-        try {
+        migrate();
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void PrefsStore::migrate()
+{
+    constexpr qint64 kSchemaVersion = 1;
+    const auto version = [this] {
+        Stmt s(m_db, "PRAGMA user_version");
+        s.step();
+        return s.columnInt(0);
+    };
+    // A store already at this schema is opened without taking the write
+    // lock, so a process starting beside a busy one does not wait on it.
+    if (version() >= kSchemaVersion)
+        return;
+    exec("BEGIN IMMEDIATE");
+    try {
+        if (version() < kSchemaVersion) {
             exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
                  "kind TEXT NOT NULL CHECK (kind IN ('text','int','bool')), value NOT NULL)");
             exec("CREATE TABLE IF NOT EXISTS vault_records (collection TEXT NOT NULL, uuid TEXT NOT NULL, "
                  "seq INTEGER NOT NULL, json TEXT NOT NULL, PRIMARY KEY (collection, uuid))");
             exec("CREATE INDEX IF NOT EXISTS vault_records_order ON vault_records (collection, seq)");
-            exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+            // Files written before change numbers existed get the column;
+            // their rows count as already seen by everyone (change 0).
+            bool hasRev = false;
+            {
+                Stmt cols(m_db, "PRAGMA table_info(vault_records)");
+                while (cols.step())
+                    hasRev = hasRev || cols.columnText(1) == "rev";
+            }
+            if (!hasRev)
+                exec("ALTER TABLE vault_records ADD COLUMN rev INTEGER NOT NULL DEFAULT 0");
+            exec("CREATE INDEX IF NOT EXISTS vault_records_rev ON vault_records (rev)");
+            exec("CREATE TABLE IF NOT EXISTS vault_removed (collection TEXT NOT NULL, uuid TEXT NOT NULL, "
+                 "rev INTEGER NOT NULL, PRIMARY KEY (collection, uuid))");
+            exec("CREATE INDEX IF NOT EXISTS vault_removed_rev ON vault_removed (rev)");
+            exec("CREATE TABLE IF NOT EXISTS vault_changes (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                 "number INTEGER NOT NULL)");
+            exec("INSERT OR IGNORE INTO vault_changes (id, number) VALUES (1, 0)");
+            exec("PRAGMA user_version = 1");
         }
+        exec("COMMIT");
     } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -184,10 +222,26 @@ QStringList PrefsStore::keys() const
     return out;
 }
 
-void PrefsStore::setValue(const QString &key, const char *kind, const QString *text, qint64 number)
+template<class F>
+void PrefsStore::writing(F &&fn)
 {
+    if (inTransaction()) {
+        fn();
+        return;
+    }
     exec("BEGIN IMMEDIATE");
     try {
+        fn();
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void PrefsStore::setValue(const QString &key, const char *kind, const QString *text, qint64 number)
+{
+    writing([&] {
         Stmt s(m_db, "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
                      "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
         s.text(1, key);
@@ -197,11 +251,7 @@ void PrefsStore::setValue(const QString &key, const char *kind, const QString *t
         else
             s.integer(3, number);
         s.run();
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 void PrefsStore::setText(const QString &key, const QString &value)
@@ -221,16 +271,11 @@ void PrefsStore::setBool(const QString &key, bool value)
 
 void PrefsStore::remove(const QString &key)
 {
-    exec("BEGIN IMMEDIATE");
-    try {
+    writing([&] {
         Stmt s(m_db, "DELETE FROM prefs WHERE key = ?1");
         s.text(1, key);
         s.run();
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    });
 }
 
 std::vector<PrefsStore::RecordRow> PrefsStore::loadRecords(std::string_view collection) const
@@ -247,30 +292,54 @@ void PrefsStore::writeRecords(std::string_view collection, const std::vector<Rec
                               const std::vector<std::string> &removals,
                               std::optional<std::pair<QString, qint64>> counter)
 {
-    exec("BEGIN IMMEDIATE");
-    try {
+    writing([&] {
+        const qint64 change = changeNumber() + 1;
         if (!upserts.empty()) {
             Stmt maxSeq(m_db, "SELECT COALESCE(MAX(seq), 0) FROM vault_records WHERE collection = ?1");
             maxSeq.text(1, collection);
             maxSeq.step();
             qint64 seq = maxSeq.columnInt(0);
-            Stmt put(m_db, "INSERT INTO vault_records (collection, uuid, seq, json) VALUES (?1, ?2, ?3, ?4) "
-                           "ON CONFLICT (collection, uuid) DO UPDATE SET json = excluded.json");
+            Stmt put(m_db, "INSERT INTO vault_records (collection, uuid, seq, json, rev) VALUES (?1, ?2, ?3, ?4, ?5) "
+                           "ON CONFLICT (collection, uuid) DO UPDATE SET json = excluded.json, rev = excluded.rev");
             for (const RecordRow &row : upserts) {
                 put.text(1, collection);
                 put.text(2, row.uuid);
                 put.integer(3, ++seq);
                 put.text(4, row.json);
+                put.integer(5, change);
                 put.run();
+            }
+            // A record stored again after a removal is no longer removed.
+            Stmt anyRemoved(m_db, "SELECT EXISTS (SELECT 1 FROM vault_removed WHERE collection = ?1)");
+            anyRemoved.text(1, collection);
+            anyRemoved.step();
+            if (anyRemoved.columnInt(0) != 0) {
+                Stmt back(m_db, "DELETE FROM vault_removed WHERE collection = ?1 AND uuid = ?2");
+                for (const RecordRow &row : upserts) {
+                    back.text(1, collection);
+                    back.text(2, row.uuid);
+                    back.run();
+                }
             }
         }
         if (!removals.empty()) {
             Stmt del(m_db, "DELETE FROM vault_records WHERE collection = ?1 AND uuid = ?2");
+            Stmt mark(m_db, "INSERT INTO vault_removed (collection, uuid, rev) VALUES (?1, ?2, ?3) "
+                            "ON CONFLICT (collection, uuid) DO UPDATE SET rev = excluded.rev");
             for (const std::string &uuid : removals) {
                 del.text(1, collection);
                 del.text(2, uuid);
                 del.run();
+                mark.text(1, collection);
+                mark.text(2, uuid);
+                mark.integer(3, change);
+                mark.run();
             }
+        }
+        {
+            Stmt number(m_db, "UPDATE vault_changes SET number = ?1 WHERE id = 1");
+            number.integer(1, change);
+            number.run();
         }
         if (counter) {
             Stmt s(m_db, "INSERT INTO prefs (key, kind, value) VALUES (?1, 'int', ?2) "
@@ -279,11 +348,74 @@ void PrefsStore::writeRecords(std::string_view collection, const std::vector<Rec
             s.integer(2, counter->second);
             s.run();
         }
+    });
+}
+
+void PrefsStore::beginWrite()
+{
+    exec("BEGIN IMMEDIATE");
+}
+
+void PrefsStore::commitWrite()
+{
+    try {
         exec("COMMIT");
     } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollbackWrite();
         throw;
     }
+}
+
+void PrefsStore::rollbackWrite() noexcept
+{
+    if (inTransaction())
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool PrefsStore::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+void PrefsStore::beginRead()
+{
+    exec("BEGIN");
+}
+
+void PrefsStore::endRead() noexcept
+{
+    if (inTransaction())
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+qint64 PrefsStore::changeNumber() const
+{
+    Stmt s(m_db, "SELECT number FROM vault_changes WHERE id = 1");
+    return s.step() ? s.columnInt(0) : 0;
+}
+
+qint64 PrefsStore::dataVersion() const
+{
+    Stmt s(m_db, "PRAGMA data_version");
+    s.step();
+    return s.columnInt(0);
+}
+
+std::vector<PrefsStore::Change> PrefsStore::changesSince(qint64 after) const
+{
+    std::vector<Change> out;
+    {
+        Stmt s(m_db, "SELECT collection, uuid FROM vault_removed WHERE rev > ?1");
+        s.integer(1, after);
+        while (s.step())
+            out.push_back({std::string(s.columnText(0)), std::string(s.columnText(1)), {}, true});
+    }
+    Stmt s(m_db, "SELECT collection, uuid, json FROM vault_records WHERE rev > ?1 ORDER BY collection, seq");
+    s.integer(1, after);
+    while (s.step())
+        out.push_back({std::string(s.columnText(0)), std::string(s.columnText(1)), std::string(s.columnText(2)),
+                       false});
+    return out;
 }
 
 } // namespace tallowick
