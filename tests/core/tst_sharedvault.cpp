@@ -265,8 +265,8 @@ private Q_SLOTS:
         auto lost = std::make_shared<Note>(Note::create(QStringLiteral("while locked"), QString()));
         {
             LockHolder lock(a.db->prefs().path());
-            QVERIFY_THROWS_EXCEPTION(StoreError, deleteFolder ? a.db->deleteFolder(folder->uuid)
-                                                              : a.notes->upsert(lost));
+            QVERIFY_THROWS_EXCEPTION(StoreError,
+                                     deleteFolder ? a.db->deleteFolder(folder->uuid) : a.notes->upsert(lost));
         }
         QCOMPARE(a.db->revision(), revision);
         QCOMPARE(a.db->unsavedCount(), 1);
@@ -302,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(a.db->unsavedCount(), 0);
         a.moving->addItem(bin, QStringLiteral("rug"));
         Process fresh(dir.path());
-        QCOMPARE(fresh.moving->byUuid(bin)->items(), (QStringList{QStringLiteral("lamp"), QStringLiteral("rug")}));
+        QCOMPARE(fresh.moving->byUuid(bin)->items(),
+                 (QStringList{QStringLiteral("lamp"), QStringLiteral("rug")}));
     }
 
     void aBusyStoreFailsWithinTheBoundedWait()
@@ -333,7 +334,8 @@ private Q_SLOTS:
             const char *sql =
                 "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN "
                 "('text','int','bool')), value NOT NULL);"
-                "CREATE TABLE vault_records (collection TEXT NOT NULL, uuid TEXT NOT NULL, seq INTEGER NOT NULL, "
+                "CREATE TABLE vault_records (collection TEXT NOT NULL, uuid TEXT NOT NULL, seq INTEGER NOT "
+                "NULL, "
                 "json TEXT NOT NULL, PRIMARY KEY (collection, uuid));"
                 "INSERT INTO prefs VALUES ('tallowick_nextId', 'int', 8);"
                 "INSERT INTO vault_records VALUES ('notes', 'u-1', 1, "

@@ -164,8 +164,10 @@ private Q_SLOTS:
         auto folder = std::make_shared<Folder>(Folder::create(QStringLiteral("Work")));
         auto sprint = std::make_shared<Sprint>(Sprint::create(QStringLiteral("Focus")));
         sprint->items = {SprintItem{QStringLiteral("n"), 300, 0}};
-        auto schedule = std::make_shared<Schedule>(Schedule::create(QStringLiteral("r"), QStringLiteral("n"), 480));
-        auto preset = std::make_shared<LocationPreset>(LocationPreset::create(QStringLiteral("p"), 1, 2, 3, 4));
+        auto schedule =
+            std::make_shared<Schedule>(Schedule::create(QStringLiteral("r"), QStringLiteral("n"), 480));
+        auto preset =
+            std::make_shared<LocationPreset>(LocationPreset::create(QStringLiteral("p"), 1, 2, 3, 4));
         auto tag = std::make_shared<Tag>(Tag::fromJson(parseObject(R"({"uuid":"t1","name":"red"})")));
         auto gone = std::make_shared<Folder>(Folder::create(QStringLiteral("Gone")));
         v.db->putFolder(folder);
@@ -189,12 +191,16 @@ private Q_SLOTS:
         VaultFixture v;
         v.db->putSprint(std::make_shared<Sprint>(Sprint::create(QStringLiteral("kept"))));
         v.db.reset();
-        rawSql(v.storePath(),
-               "INSERT INTO vault_records VALUES ('sprints','bad',100,'not json');"
-               "INSERT INTO vault_records VALUES ('sprints','num',101,'42');"
-               "INSERT INTO vault_records VALUES ('folders','f',1,'{\"uuid\":\"f\",\"sortOrder\":\"3\"}');");
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^TallowickDatabase._decode\\(sprints\\) failed: "));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^TallowickDatabase._decode\\(folders\\) failed: "));
+        rawSql(
+            v.storePath(),
+            "INSERT INTO vault_records (collection, uuid, seq, json) VALUES ('sprints','bad',100,'not json');"
+            "INSERT INTO vault_records (collection, uuid, seq, json) VALUES ('sprints','num',101,'42');"
+            "INSERT INTO vault_records (collection, uuid, seq, json) VALUES "
+            "('folders','f',1,'{\"uuid\":\"f\",\"sortOrder\":\"3\"}');");
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("^TallowickDatabase._decode\\(sprints\\) failed: "));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("^TallowickDatabase._decode\\(folders\\) failed: "));
         v.db = TallowickDatabase::open(v.dir.path());
         QCOMPARE(v.db->allSprints().size(), 1);
         QCOMPARE(v.db->allSprints().first()->name, QStringLiteral("kept"));

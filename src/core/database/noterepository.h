@@ -4,10 +4,10 @@
 
 #include <QList>
 
-#include <functional>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tallowick {
 

@@ -72,7 +72,6 @@ SprintPtr SprintRepository::addItem(const QString &sprintUuid, const QString &no
 
 SprintPtr SprintRepository::removeItem(const QString &sprintUuid, qint64 index)
 {
-    // Items are read and written back, so this runs on the stored sprint.
     return m_database.write([&]() -> SprintPtr {
         const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
         if (!sprint || index < 0 || index >= sprint->items.size())
@@ -92,7 +91,6 @@ SprintPtr SprintRepository::removeItem(const QString &sprintUuid, qint64 index)
 
 SprintPtr SprintRepository::setItemDuration(const QString &sprintUuid, const SprintItemDurationChange &change)
 {
-    // Items are read and written back, so this runs on the stored sprint.
     return m_database.write([&]() -> SprintPtr {
         const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
         if (!sprint)
@@ -126,7 +124,6 @@ SprintPtr SprintRepository::setItemDuration(const QString &sprintUuid, const Spr
 
 SprintPtr SprintRepository::setDurations(const QString &sprintUuid, const SprintDurationsChange &change)
 {
-    // Items are read and written back, so this runs on the stored sprint.
     return m_database.write([&]() -> SprintPtr {
         const SprintPtr sprint = m_database.sprintByUuid(sprintUuid);
         if (!sprint)

@@ -2,9 +2,9 @@
 
 #include "util/json.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -173,7 +173,9 @@ bool TallowickDatabase::pull(const UuidsByCollection &protect)
     bool changed = false;
     for (const auto &change : changes) {
         const QString name = QString::fromStdString(change.collection);
-        forCollection(name, [&](const char *, auto &map) { changed = applyChange(name, map, change, protect) || changed; });
+        forCollection(name, [&](const char *, auto &map) {
+            changed = applyChange(name, map, change, protect) || changed;
+        });
     }
     return changed;
 }
@@ -324,10 +326,10 @@ void TallowickDatabase::abortWrite() noexcept
 
 void TallowickDatabase::announceRevision()
 {
-    if (m_revision == m_announcedRevision)
-        return;
-    m_announcedRevision = m_revision;
-    Q_EMIT revisionChanged(m_revision);
+    // Listeners hear every step, as they would from separate writes, but
+    // only once the transaction is over and the store holds what they read.
+    while (m_announcedRevision < m_revision)
+        Q_EMIT revisionChanged(++m_announcedRevision);
 }
 
 void TallowickDatabase::keepOverwrittenText(QList<NotePtr> &records)
@@ -343,8 +345,8 @@ void TallowickDatabase::keepOverwrittenText(QList<NotePtr> &records)
         // The note leaves this process as the newest version, so every
         // device (and every other process) ends with this write.
         if (note->version <= stored.version)
-            note->version = stored.version < std::numeric_limits<qint64>::max() ? stored.version + 1
-                                                                                 : stored.version;
+            note->version =
+                stored.version < std::numeric_limits<qint64>::max() ? stored.version + 1 : stored.version;
         const bool otherChangedText = m_storedText.value(note->uuid, 0) != textKey(stored);
         const bool replacesText = stored.title != note->title || stored.body != note->body;
         if (otherChangedText && replacesText && !stored.tombstone)

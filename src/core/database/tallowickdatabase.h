@@ -62,11 +62,11 @@ public:
 
     // Runs fn as one write transaction: the changes other processes committed
     // are taken in first, every put and delete fn makes joins the
-    // transaction, and the revision moves once, at the end. Calls nest (an
-    // inner one joins the outer). Raises StoreError when the store cannot be
-    // written; whatever fn changed stays in memory and is written with the
-    // next successful write. An exception from fn ends the transaction the
-    // same way and propagates.
+    // transaction, and the revision moves (one step per put or delete) only
+    // at the end. Calls nest: an inner one joins the outer. Raises StoreError
+    // when the store cannot be written; whatever fn changed stays in memory
+    // and is written with the next successful write. An exception from fn
+    // ends the transaction the same way and propagates.
     template<class F>
     auto write(F &&fn) -> std::invoke_result_t<F &>
     {

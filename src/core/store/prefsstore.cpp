@@ -299,8 +299,10 @@ void PrefsStore::writeRecords(std::string_view collection, const std::vector<Rec
             maxSeq.text(1, collection);
             maxSeq.step();
             qint64 seq = maxSeq.columnInt(0);
-            Stmt put(m_db, "INSERT INTO vault_records (collection, uuid, seq, json, rev) VALUES (?1, ?2, ?3, ?4, ?5) "
-                           "ON CONFLICT (collection, uuid) DO UPDATE SET json = excluded.json, rev = excluded.rev");
+            Stmt put(
+                m_db,
+                "INSERT INTO vault_records (collection, uuid, seq, json, rev) VALUES (?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT (collection, uuid) DO UPDATE SET json = excluded.json, rev = excluded.rev");
             for (const RecordRow &row : upserts) {
                 put.text(1, collection);
                 put.text(2, row.uuid);
@@ -413,8 +415,8 @@ std::vector<PrefsStore::Change> PrefsStore::changesSince(qint64 after) const
     Stmt s(m_db, "SELECT collection, uuid, json FROM vault_records WHERE rev > ?1 ORDER BY collection, seq");
     s.integer(1, after);
     while (s.step())
-        out.push_back({std::string(s.columnText(0)), std::string(s.columnText(1)), std::string(s.columnText(2)),
-                       false});
+        out.push_back({std::string(s.columnText(0)), std::string(s.columnText(1)),
+                       std::string(s.columnText(2)), false});
     return out;
 }
 

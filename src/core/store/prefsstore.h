@@ -67,7 +67,8 @@ public:
     // the id counter when given. Rows are stamped with the change number
     // after the stored one, which the transaction then stores.
     void writeRecords(std::string_view collection, const std::vector<RecordRow> &upserts,
-                      const std::vector<std::string> &removals, std::optional<std::pair<QString, qint64>> counter);
+                      const std::vector<std::string> &removals,
+                      std::optional<std::pair<QString, qint64>> counter);
 
     // A write transaction held across several calls; StoreError when the
     // lock cannot be had within kBusyTimeoutMs. Reads and writes made until
