@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace tallowick;
 
 namespace {
@@ -67,6 +69,25 @@ private Q_SLOTS:
         QTest::newRow("version boolean") << R"({"version":true})" << qint64(1) << qint64(0) << false;
         QTest::newRow("id null") << R"({"id":null})" << qint64(1) << qint64(0) << false;
         QTest::newRow("id text with blanks") << R"({"id":" 42 "})" << qint64(1) << qint64(42) << false;
+        // Only decimal text is a number; anything else takes the fallback.
+        QTest::newRow("hex text") << R"({"version":"0x10"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("upper hex text") << R"({"id":"0X1F"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("exponent text") << R"({"version":"1e3"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("leading blank") << R"({"version":" 12"})" << qint64(12) << qint64(0) << false;
+        QTest::newRow("minus") << R"({"version":"-5"})" << qint64(-5) << qint64(0) << false;
+        QTest::newRow("plus") << R"({"version":"+7"})" << qint64(7) << qint64(0) << false;
+        QTest::newRow("two signs") << R"({"version":"+-5"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("sign alone") << R"({"version":"-"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("blank after sign") << R"({"version":"- 5"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("decimal point text") << R"({"version":"2.5"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("trailing letters") << R"({"version":"12abc"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("leading zeros") << R"({"id":"007"})" << qint64(1) << qint64(7) << false;
+        QTest::newRow("smallest integer")
+            << R"({"id":"-9223372036854775808"})" << qint64(1) << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("past the largest")
+            << R"({"id":"9223372036854775808"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("arabic-indic digits")
+            << "{\"id\":\"\u0661\u0662\"}" << qint64(1) << qint64(0) << false;
         QTest::newRow("pinned as text") << R"({"isPinned":"true"})" << qint64(1) << qint64(0) << false;
         QTest::newRow("pinned true") << R"({"isPinned":true})" << qint64(1) << qint64(0) << true;
     }
