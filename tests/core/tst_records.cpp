@@ -123,6 +123,66 @@ private Q_SLOTS:
         QCOMPARE(order, (QStringList{"count", "sealed", "none", "ratio", "name"}));
     }
 
+    // A note with very many fields reads back whole and in order, and the
+    // map still finds, replaces and removes entries correctly once it is
+    // large enough to index its keys.
+    void manyFields()
+    {
+        constexpr int count = 40000;
+        boost::json::object fields;
+        for (int i = 0; i < count; ++i)
+            fields[("k" + std::to_string(i))] =
+                i % 3 == 0 ? boost::json::value(i) : boost::json::value("v" + std::to_string(i));
+        boost::json::object o;
+        o["fields"] = std::move(fields);
+        Note n = Note::fromJson(o);
+
+        QCOMPARE(n.fields.size(), count);
+        int i = 0;
+        for (const auto &[k, v] : n.fields) {
+            if (k != QStringLiteral("k%1").arg(i) ||
+                v != (i % 3 == 0 ? QString::number(i) : QStringLiteral("v%1").arg(i)))
+                QFAIL(qPrintable(QStringLiteral("entry %1 is %2=%3").arg(i).arg(k, v)));
+            ++i;
+        }
+        QCOMPARE(n.fields.value(QStringLiteral("k39999")), QStringLiteral("39999"));
+        QVERIFY(!n.fields.contains(QStringLiteral("k40000")));
+
+        n.fields.set(QStringLiteral("k7"), QStringLiteral("seven"));
+        QCOMPARE(n.fields.size(), count);
+        QVERIFY(n.fields.remove(QStringLiteral("k5")));
+        QVERIFY(!n.fields.contains(QStringLiteral("k5")));
+        // Entries after a removed one moved; lookups must still land on them.
+        QCOMPARE(n.fields.value(QStringLiteral("k6")), QStringLiteral("6"));
+        QCOMPARE(n.fields.value(QStringLiteral("k39998")), QStringLiteral("v39998"));
+        n.fields.set(QStringLiteral("k5"), QStringLiteral("back"));
+        QCOMPARE((n.fields.end() - 1)->second, QStringLiteral("back"));
+        QCOMPARE(n.fields.value(QStringLiteral("k7")), QStringLiteral("seven"));
+
+        // The JSON form writes them back in the same order.
+        const auto back = n.toJson().at("fields").as_object();
+        QCOMPARE(back.size(), size_t(count));
+        QCOMPARE(QString::fromStdString(std::string(back.begin()->key())), QStringLiteral("k0"));
+        QCOMPARE(QString::fromStdString(std::string((back.end() - 1)->key())), QStringLiteral("k5"));
+    }
+
+    // A small map and the same entries after growing past its index and
+    // shrinking back compare equal: equality is about entries and order.
+    void fieldMapEquality()
+    {
+        FieldMap grown;
+        for (int i = 0; i < 40; ++i)
+            grown.set(QString::number(i), QStringLiteral("x"));
+        for (int i = 2; i < 40; ++i)
+            QVERIFY(grown.remove(QString::number(i)));
+        const FieldMap small{{QStringLiteral("0"), QStringLiteral("x")},
+                             {QStringLiteral("1"), QStringLiteral("x")}};
+        QVERIFY(grown == small);
+        grown.set(QStringLiteral("1"), QStringLiteral("y"));
+        QVERIFY(!(grown == small));
+        QCOMPARE(grown.value(QStringLiteral("1")), QStringLiteral("y"));
+    }
+
     void noteDecodeErrors_data()
     {
         QTest::addColumn<QString>("json");
