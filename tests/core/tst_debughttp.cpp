@@ -131,6 +131,36 @@ private Q_SLOTS:
         QCOMPARE(str(log.front().as_object().at("args").as_object(), "i"), QStringLiteral("100"));
     }
 
+    // Bodies nest as deep as the parser's limit; one level more is not JSON
+    // and reaches the command as text.
+    void deepBodies_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("isJson");
+        QTest::newRow("33 levels") << 33 << true;
+        QTest::newRow("at the limit") << int(json::kMaxDepth) << true;
+        QTest::newRow("one past the limit") << int(json::kMaxDepth) + 1 << false;
+    }
+    void deepBodies()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, isJson);
+        // The body object is one level; the value nests lists for the rest.
+        const QByteArray value = QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']');
+        const QByteArray body = "{\"deep\":" + value + "}";
+        startTallowickDebugHttp(DebugHttpConfig{.token = std::nullopt, .lan = false, .port = 0});
+        QCOMPARE(httpCall(DebugHttpServer::current()->port(), "POST", "/api/v1/cmd/echo", {}, body).status,
+                 200);
+        QCOMPARE(m_seen.size(), 1);
+        if (isJson) {
+            QCOMPARE(m_seen.first().value("deep"), QString::fromLatin1(value));
+            QVERIFY(!m_seen.first().contains("text"));
+        } else {
+            QCOMPARE(m_seen.first().value("text"), QString::fromLatin1(body));
+            QVERIFY(!m_seen.first().contains("deep"));
+        }
+    }
+
     void routes_data()
     {
         QTest::addColumn<QByteArray>("method");

@@ -22,7 +22,7 @@ boost::json::value parseJson(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), ec);
+    boost::json::value v = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), ec);
     if (ec)
         throw DecodeError("the Pi desk answer is not JSON: " + ec.message());
     return v;
