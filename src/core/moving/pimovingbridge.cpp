@@ -119,6 +119,10 @@ QFuture<T> PiMovingBridge::get(const QString &path, std::function<T(const Answer
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
+    // A redirect is an answer like any other status: following it would
+    // fetch from wherever the service points, another host included,
+    // without the user ever seeing that address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_client->get(request);
     m_inFlight.append(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, promise, interpret] {
