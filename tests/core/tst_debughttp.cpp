@@ -3,6 +3,7 @@
 #include "httpclient.h"
 #include "util/json.h"
 
+#include <QDeadlineTimer>
 #include <QPromise>
 #include <QTcpServer>
 #include <QTest>
@@ -16,6 +17,17 @@ boost::json::object parseBody(const QByteArray &body)
 {
     auto v = json::parse(std::string_view(body.constData(), size_t(body.size())));
     return v && v->is_object() ? v->get_object() : boost::json::object{};
+}
+
+constexpr qint64 kMaxBody = 64 * 1024;
+constexpr qint64 kMaxTarget = 1024;
+
+DebugHttpConfig limitedConfig()
+{
+    DebugHttpConfig c{.token = std::nullopt, .lan = false, .port = 0};
+    c.maxBodyBytes = kMaxBody;
+    c.maxTargetBytes = kMaxTarget;
+    return c;
 }
 
 QString str(const boost::json::object &o, const char *key)
@@ -129,6 +141,99 @@ private Q_SLOTS:
         QCOMPARE(log.size(), size_t(100));
         QCOMPARE(str(log.back().as_object().at("args").as_object(), "i"), QStringLiteral("1"));
         QCOMPARE(str(log.front().as_object().at("args").as_object(), "i"), QStringLiteral("100"));
+    }
+
+    // Requests over a size limit are answered with a JSON error, never reach
+    // a command, and the server goes on answering.
+    void oversizedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QByteArray echo = "/api/v1/cmd/echo";
+        const QByteArray query = echo + "?x=";
+        QTest::newRow("body at the limit") << QByteArray("POST") << echo << kMaxBody << 200 << "";
+        QTest::newRow("body one past the limit")
+            << QByteArray("POST") << echo << kMaxBody + 1 << 413 << "payload_too_large";
+        // Far past it the connection is cut off while the body arrives.
+        QTest::newRow("body far past the limit")
+            << QByteArray("POST") << echo << qint64(4 * 1024 * 1024) << 413 << "payload_too_large";
+        QTest::newRow("target at the limit")
+            << QByteArray("GET") << query + QByteArray(kMaxTarget - query.size(), 'a') << qint64(0) << 200
+            << "";
+        QTest::newRow("target one past the limit")
+            << QByteArray("GET") << query + QByteArray(kMaxTarget - query.size() + 1, 'a') << qint64(0) << 414
+            << "uri_too_long";
+    }
+    void oversizedRequests()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        startTallowickDebugHttp(limitedConfig());
+        const quint16 port = DebugHttpServer::current()->port();
+        const HttpResponse r = httpCall(port, method, target, {}, QByteArray(bodyBytes, 'b'));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        const auto body = parseBody(r.body);
+        if (error.isEmpty()) {
+            QCOMPARE(m_seen.size(), 1);
+            QCOMPARE(m_seen.first().value("text").size(), bodyBytes);
+        } else {
+            QCOMPARE(body.at("ok").as_bool(), false);
+            QCOMPARE(str(body, "error"), error);
+            QCOMPARE(body.at("max_bytes").as_int64(), status == 413 ? kMaxBody : kMaxTarget);
+            QVERIFY(m_seen.isEmpty());
+        }
+        QCOMPARE(httpCall(port, "GET", "/api/v1/health").status, 200);
+    }
+
+    // A client announcing a huge body is answered as soon as the limit is
+    // passed, not after the body: the body is never held whole.
+    void refusedWhileTheBodyArrives()
+    {
+        startTallowickDebugHttp(limitedConfig());
+        const quint16 port = DebugHttpServer::current()->port();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST /api/v1/cmd/echo HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                     "\r\nContent-Length: 1073741824\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'c');
+        constexpr qint64 kMostSent = 8 * 1024 * 1024;
+        qint64 sent = 0;
+        QByteArray answer;
+        QDeadlineTimer deadline(20000);
+        qsizetype headerEnd = -1;
+        qint64 length = -1;
+        while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+            if (sent < kMostSent && socket.bytesToWrite() < 4 * chunk.size()) {
+                socket.write(chunk);
+                sent += chunk.size();
+            }
+            QTest::qWait(1);
+            answer += socket.readAll();
+            headerEnd = answer.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                continue;
+            const qsizetype at = answer.indexOf("Content-Length: ");
+            length = at < 0 ? -1 : answer.mid(at + 16, answer.indexOf('\r', at) - at - 16).toLongLong();
+            if (length >= 0 && answer.size() >= headerEnd + 4 + length)
+                break;
+        }
+        answer += socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 413 "), answer.left(200).constData());
+        const auto body = parseBody(answer.mid(headerEnd + 4, length));
+        QCOMPARE(str(body, "error"), QStringLiteral("payload_too_large"));
+        QCOMPARE(body.at("max_bytes").as_int64(), kMaxBody);
+        // The server closes the connection by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(m_seen.isEmpty());
+        QCOMPARE(httpCall(port, "GET", "/api/v1/health").status, 200);
     }
 
     // Bodies nest as deep as the parser's limit; one level more is not JSON
