@@ -143,6 +143,59 @@ private Q_SLOTS:
         QCOMPARE(str(log.front().as_object().at("args").as_object(), "i"), QStringLiteral("100"));
     }
 
+    // The log keeps each argument as received up to a bounded length; the
+    // command itself always gets the whole argument.
+    void logCutsLongArguments_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("logged");
+        const qsizetype max = DebugCommandBus::kLogTextChars;
+        QTest::newRow("short") << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("at the limit") << QString(max, u'x') << QString(max, u'x');
+        QTest::newRow("one past the limit")
+            << QString(max + 1, u'x') << QString(max, u'x') + QStringLiteral("…[cut, %1 chars]").arg(max + 1);
+        QTest::newRow("300,000 chars")
+            << QString(300000, u'y') << QString(max, u'y') + QStringLiteral("…[cut, 300000 chars]");
+        // A character outside the basic plane straddling the cut is dropped
+        // whole, never halved.
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("pair across the cut")
+            << QString(max - 1, u'z') + emoji + QStringLiteral("tail")
+            << QString(max - 1, u'z') + QStringLiteral("…[cut, %1 chars]").arg(max + 5);
+    }
+    void logCutsLongArguments()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, logged);
+        m_bus->run(QStringLiteral("echo"), {{"arg", value}, {"other", "kept"}});
+        QCOMPARE(m_seen.size(), 1);
+        QCOMPARE(m_seen.first().value("arg"), value);
+        const auto args = m_bus->logEntries().front().as_object().at("args").as_object();
+        QCOMPARE(str(args, "arg"), logged);
+        QCOMPARE(str(args, "other"), QStringLiteral("kept"));
+    }
+
+    void logCutsManyArguments()
+    {
+        DebugCommandBus::Args args;
+        const QString longKey(2000, u'k');
+        args.set(longKey, QStringLiteral("first"));
+        const qsizetype total = DebugCommandBus::kLogArgs + 6;
+        for (qsizetype i = 1; i < total; ++i)
+            args.set(QStringLiteral("a%1").arg(i), QString::number(i));
+        m_bus->run(QStringLiteral("echo"), args);
+        QCOMPARE(m_seen.first().size(), total);
+
+        const auto logged = m_bus->logEntries().front().as_object().at("args").as_object();
+        QCOMPARE(logged.size(), size_t(DebugCommandBus::kLogArgs + 1));
+        const QString cutKey =
+            QString(DebugCommandBus::kLogTextChars, u'k') + QStringLiteral("…[cut, 2000 chars]");
+        QCOMPARE(str(logged, cutKey.toUtf8().constData()), QStringLiteral("first"));
+        QCOMPARE(str(logged, "a63"), QStringLiteral("63"));
+        QVERIFY(!logged.contains("a64"));
+        QCOMPARE(str(logged, "…"), QStringLiteral("[cut, 6 more args]"));
+    }
+
     // Requests over a size limit are answered with a JSON error, never reach
     // a command, and the server goes on answering.
     void oversizedRequests_data()
