@@ -3,7 +3,6 @@
 #include "httpclient.h"
 #include "util/json.h"
 
-#include <QDeadlineTimer>
 #include <QPromise>
 #include <QTcpServer>
 #include <QTest>
@@ -251,40 +250,17 @@ private Q_SLOTS:
     {
         startTallowickDebugHttp(limitedConfig());
         const quint16 port = DebugHttpServer::current()->port();
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(socket.waitForConnected(5000));
-        socket.write("POST /api/v1/cmd/echo HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                     "\r\nContent-Length: 1073741824\r\n\r\n");
-        const QByteArray chunk(64 * 1024, 'c');
-        constexpr qint64 kMostSent = 8 * 1024 * 1024;
-        qint64 sent = 0;
-        QByteArray answer;
-        QDeadlineTimer deadline(20000);
-        qsizetype headerEnd = -1;
-        qint64 length = -1;
-        while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
-            if (sent < kMostSent && socket.bytesToWrite() < 4 * chunk.size()) {
-                socket.write(chunk);
-                sent += chunk.size();
-            }
-            QTest::qWait(1);
-            answer += socket.readAll();
-            headerEnd = answer.indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                continue;
-            const qsizetype at = answer.indexOf("Content-Length: ");
-            length = at < 0 ? -1 : answer.mid(at + 16, answer.indexOf('\r', at) - at - 16).toLongLong();
-            if (length >= 0 && answer.size() >= headerEnd + 4 + length)
-                break;
-        }
-        answer += socket.readAll();
-        QVERIFY2(answer.startsWith("HTTP/1.1 413 "), answer.left(200).constData());
-        const auto body = parseBody(answer.mid(headerEnd + 4, length));
+        // A gigabyte announced, at most 8 MiB sent: only an early answer
+        // comes at all.
+        const HttpUpload upload =
+            httpUploadUntilAnswered(port, "/api/v1/cmd/echo", qint64(1) << 30, 8 * 1024 * 1024);
+        QCOMPARE(upload.response.status, 413);
+        QCOMPARE(upload.response.header("Content-Type"), QByteArray("application/json"));
+        const auto body = parseBody(upload.response.body);
+        QCOMPARE(body.at("ok").as_bool(), false);
         QCOMPARE(str(body, "error"), QStringLiteral("payload_too_large"));
         QCOMPARE(body.at("max_bytes").as_int64(), kMaxBody);
-        // The server closes the connection by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(upload.closedByServer);
         QVERIFY(m_seen.isEmpty());
         QCOMPARE(httpCall(port, "GET", "/api/v1/health").status, 200);
     }
