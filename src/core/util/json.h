@@ -24,9 +24,10 @@ std::string formatDouble(double d);
 
 // How deeply a document may nest before it is refused as malformed. Boost's
 // own default (32) refuses ordinary documents. The parser, the writers above,
-// copies and destruction all recurse once per level (about 100 bytes of
-// stack each, more under sanitizers), so the limit keeps a document at the
-// limit within a small part of even a 1 MiB main-thread stack.
+// copies and destruction all recurse once per level; the parser takes about
+// 100 bytes of stack a level (measured with and without sanitizers), so a
+// document at the limit costs each walk about 100 KB, a small part of even a
+// 1 MiB main-thread stack. Raise it only with that arithmetic redone.
 inline constexpr std::size_t kMaxDepth = 1000;
 
 // The options every parse of the program uses: kMaxDepth, otherwise strict
