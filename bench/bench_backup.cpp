@@ -128,5 +128,32 @@ int main(int argc, char **argv)
     line("backup_import_fresh_10000", fresh, detail("parse+serialize", fresh));
     const double replace = median(importReplaceMs);
     line("backup_import_replace_10000", replace, detail("parse+serialize", replace));
+
+    // One note with very many fields: decoding must cost about what parsing
+    // its text costs, not grow with the square of the field count.
+    constexpr int kFields = 40000;
+    boost::json::object fields;
+    for (int i = 0; i < kFields; ++i)
+        fields["field_" + std::to_string(i)] = "value " + std::to_string(i);
+    const std::string noteText =
+        json::compact(boost::json::object{{"uuid", "n"}, {"fields", std::move(fields)}});
+    std::vector<double> noteParseMs, noteDecodeMs;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const boost::json::value parsedNote = boost::json::parse(noteText);
+        noteParseMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        const Note note = Note::fromJson(parsedNote.get_object());
+        noteDecodeMs.push_back(t.nsecsElapsed() / 1e6);
+        if (note.fields.size() != kFields)
+            return 1;
+    }
+    const double noteParse = median(noteParseMs), noteDecode = median(noteDecodeMs);
+    std::printf("note_decode_40000_fields %.1f ms (n=%d fields, median of %d; plain Boost.JSON parse of the "
+                "same %.1f MB text %.1f ms; ratio %.1fx to parse)\n",
+                noteDecode, kFields, kRounds, double(noteText.size()) / 1e6, noteParse,
+                noteDecode / noteParse);
+    std::fflush(stdout);
     return 0;
 }

@@ -235,6 +235,38 @@ private Q_SLOTS:
             QCOMPARE(v.db->revision(), 0);
     }
 
+    // Documents nest as deep as the parser's limit; one level more is
+    // refused like any other text that is not JSON, before anything is stored.
+    void deepDocuments_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("33 levels") << 33 << true;
+        QTest::newRow("at the limit") << int(json::kMaxDepth) << true;
+        QTest::newRow("one past the limit") << int(json::kMaxDepth) + 1 << false;
+    }
+    void deepDocuments()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, imported);
+        // Document, notes list, note and fields are four levels; a field's
+        // value nests lists for the rest.
+        const int lists = depth - 4;
+        const QString value = QString(lists, u'[') + QString(lists, u']');
+        const QString text = "{\"notes\":[{\"uuid\":\"n1\",\"fields\":{\"deep\":" + value + "}}]}";
+        VaultFixture v;
+        BackupService backup(*v.db);
+        if (!imported) {
+            QCOMPARE(outcome(backup, text), kNotJson);
+            QCOMPARE(v.db->revision(), 0);
+            return;
+        }
+        QCOMPARE(outcome(backup, text), QStringLiteral("Imported 1 note."));
+        const auto notes = v.db->allNotes();
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first()->fields.value(QStringLiteral("deep")), value);
+    }
+
     void softDeletedNotesStaySoftDeleted()
     {
         VaultFixture v;

@@ -18,6 +18,17 @@ boost::json::object parseBody(const QByteArray &body)
     return v && v->is_object() ? v->get_object() : boost::json::object{};
 }
 
+constexpr qint64 kMaxBody = 64 * 1024;
+constexpr qint64 kMaxTarget = 1024;
+
+DebugHttpConfig limitedConfig()
+{
+    DebugHttpConfig c{.token = std::nullopt, .lan = false, .port = 0};
+    c.maxBodyBytes = kMaxBody;
+    c.maxTargetBytes = kMaxTarget;
+    return c;
+}
+
 QString str(const boost::json::object &o, const char *key)
 {
     const auto *v = o.if_contains(key);
@@ -129,6 +140,159 @@ private Q_SLOTS:
         QCOMPARE(log.size(), size_t(100));
         QCOMPARE(str(log.back().as_object().at("args").as_object(), "i"), QStringLiteral("1"));
         QCOMPARE(str(log.front().as_object().at("args").as_object(), "i"), QStringLiteral("100"));
+    }
+
+    // The log keeps each argument as received up to a bounded length; the
+    // command itself always gets the whole argument.
+    void logCutsLongArguments_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("logged");
+        const qsizetype max = DebugCommandBus::kLogTextChars;
+        QTest::newRow("short") << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("at the limit") << QString(max, u'x') << QString(max, u'x');
+        QTest::newRow("one past the limit")
+            << QString(max + 1, u'x') << QString(max, u'x') + QStringLiteral("…[cut, %1 chars]").arg(max + 1);
+        QTest::newRow("300,000 chars")
+            << QString(300000, u'y') << QString(max, u'y') + QStringLiteral("…[cut, 300000 chars]");
+        // A character outside the basic plane straddling the cut is dropped
+        // whole, never halved.
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("pair across the cut")
+            << QString(max - 1, u'z') + emoji + QStringLiteral("tail")
+            << QString(max - 1, u'z') + QStringLiteral("…[cut, %1 chars]").arg(max + 5);
+    }
+    void logCutsLongArguments()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, logged);
+        m_bus->run(QStringLiteral("echo"), {{"arg", value}, {"other", "kept"}});
+        QCOMPARE(m_seen.size(), 1);
+        QCOMPARE(m_seen.first().value("arg"), value);
+        const auto args = m_bus->logEntries().front().as_object().at("args").as_object();
+        QCOMPARE(str(args, "arg"), logged);
+        QCOMPARE(str(args, "other"), QStringLiteral("kept"));
+    }
+
+    void logCutsManyArguments()
+    {
+        DebugCommandBus::Args args;
+        const QString longKey(2000, u'k');
+        args.set(longKey, QStringLiteral("first"));
+        const qsizetype total = DebugCommandBus::kLogArgs + 6;
+        for (qsizetype i = 1; i < total; ++i)
+            args.set(QStringLiteral("a%1").arg(i), QString::number(i));
+        m_bus->run(QStringLiteral("echo"), args);
+        QCOMPARE(m_seen.first().size(), total);
+
+        const auto logged = m_bus->logEntries().front().as_object().at("args").as_object();
+        QCOMPARE(logged.size(), size_t(DebugCommandBus::kLogArgs + 1));
+        const QString cutKey =
+            QString(DebugCommandBus::kLogTextChars, u'k') + QStringLiteral("…[cut, 2000 chars]");
+        QCOMPARE(str(logged, cutKey.toUtf8().constData()), QStringLiteral("first"));
+        QCOMPARE(str(logged, "a63"), QStringLiteral("63"));
+        QVERIFY(!logged.contains("a64"));
+        QCOMPARE(str(logged, "…"), QStringLiteral("[cut, 6 more args]"));
+    }
+
+    // Requests over a size limit are answered with a JSON error, never reach
+    // a command, and the server goes on answering.
+    void oversizedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QByteArray echo = "/api/v1/cmd/echo";
+        const QByteArray query = echo + "?x=";
+        QTest::newRow("body at the limit") << QByteArray("POST") << echo << kMaxBody << 200 << "";
+        QTest::newRow("body one past the limit")
+            << QByteArray("POST") << echo << kMaxBody + 1 << 413 << "payload_too_large";
+        // Far past it the connection is cut off while the body arrives.
+        QTest::newRow("body far past the limit")
+            << QByteArray("POST") << echo << qint64(4 * 1024 * 1024) << 413 << "payload_too_large";
+        QTest::newRow("target at the limit")
+            << QByteArray("GET") << query + QByteArray(kMaxTarget - query.size(), 'a') << qint64(0) << 200
+            << "";
+        QTest::newRow("target one past the limit")
+            << QByteArray("GET") << query + QByteArray(kMaxTarget - query.size() + 1, 'a') << qint64(0) << 414
+            << "uri_too_long";
+    }
+    void oversizedRequests()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        startTallowickDebugHttp(limitedConfig());
+        const quint16 port = DebugHttpServer::current()->port();
+        const HttpResponse r = httpCall(port, method, target, {}, QByteArray(bodyBytes, 'b'));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        const auto body = parseBody(r.body);
+        if (error.isEmpty()) {
+            QCOMPARE(m_seen.size(), 1);
+            QCOMPARE(m_seen.first().value("text").size(), bodyBytes);
+        } else {
+            QCOMPARE(body.at("ok").as_bool(), false);
+            QCOMPARE(str(body, "error"), error);
+            QCOMPARE(body.at("max_bytes").as_int64(), status == 413 ? kMaxBody : kMaxTarget);
+            QVERIFY(m_seen.isEmpty());
+        }
+        QCOMPARE(httpCall(port, "GET", "/api/v1/health").status, 200);
+    }
+
+    // A client announcing a huge body is answered as soon as the limit is
+    // passed, not after the body: the body is never held whole.
+    void refusedWhileTheBodyArrives()
+    {
+        startTallowickDebugHttp(limitedConfig());
+        const quint16 port = DebugHttpServer::current()->port();
+        // A gigabyte announced, at most 8 MiB sent: only an early answer
+        // comes at all.
+        const HttpUpload upload =
+            httpUploadUntilAnswered(port, "/api/v1/cmd/echo", qint64(1) << 30, 8 * 1024 * 1024);
+        QCOMPARE(upload.response.status, 413);
+        QCOMPARE(upload.response.header("Content-Type"), QByteArray("application/json"));
+        const auto body = parseBody(upload.response.body);
+        QCOMPARE(body.at("ok").as_bool(), false);
+        QCOMPARE(str(body, "error"), QStringLiteral("payload_too_large"));
+        QCOMPARE(body.at("max_bytes").as_int64(), kMaxBody);
+        QVERIFY(upload.closedByServer);
+        QVERIFY(m_seen.isEmpty());
+        QCOMPARE(httpCall(port, "GET", "/api/v1/health").status, 200);
+    }
+
+    // Bodies nest as deep as the parser's limit; one level more is not JSON
+    // and reaches the command as text.
+    void deepBodies_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("isJson");
+        QTest::newRow("33 levels") << 33 << true;
+        QTest::newRow("at the limit") << int(json::kMaxDepth) << true;
+        QTest::newRow("one past the limit") << int(json::kMaxDepth) + 1 << false;
+    }
+    void deepBodies()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, isJson);
+        // The body object is one level; the value nests lists for the rest.
+        const QByteArray value = QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']');
+        const QByteArray body = "{\"deep\":" + value + "}";
+        startTallowickDebugHttp(DebugHttpConfig{.token = std::nullopt, .lan = false, .port = 0});
+        QCOMPARE(httpCall(DebugHttpServer::current()->port(), "POST", "/api/v1/cmd/echo", {}, body).status,
+                 200);
+        QCOMPARE(m_seen.size(), 1);
+        if (isJson) {
+            QCOMPARE(m_seen.first().value("deep"), QString::fromLatin1(value));
+            QVERIFY(!m_seen.first().contains("text"));
+        } else {
+            QCOMPARE(m_seen.first().value("text"), QString::fromLatin1(body));
+            QVERIFY(!m_seen.first().contains("deep"));
+        }
     }
 
     void routes_data()

@@ -153,6 +153,45 @@ private Q_SLOTS:
         QCOMPARE(result ? QString::fromStdString(json::compact(*result)) : QStringLiteral("none"), box);
     }
 
+    // A redirect is reported as the status it is; the address it names,
+    // here another service, is never asked.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        for (const int status : {301, 302, 303, 307, 308}) {
+            const QString code = QString::number(status);
+            QTest::addRow("boxes %d", status)
+                << QStringLiteral("boxes") << status << "bridge|PiBridgeException: boxes HTTP " + code;
+            QTest::addRow("box %d", status)
+                << QStringLiteral("box") << status << "bridge|PiBridgeException: box HTTP " + code;
+        }
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        FakePiDesk elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.answers["/api/moving/boxes"] = {200, R"([{"id":"x"}])"};
+        elsewhere.answers["/api/moving/box/7"] = {200, R"({"id":"x"})"};
+        FakePiDesk desk;
+        QVERIFY(desk.start());
+        const QString path = request == QLatin1String("boxes") ? QStringLiteral("/api/moving/boxes")
+                                                               : QStringLiteral("/api/moving/box/7");
+        desk.answers[path] = {status, "{}", "application/json", (elsewhere.base() + path).toUtf8()};
+        PiMovingBridge bridge(desk.base());
+        if (request == QLatin1String("boxes"))
+            QCOMPARE(failureOf(bridge.fetchBoxes()), failure);
+        else
+            QCOMPARE(failureOf(bridge.fetchBox("7")), failure);
+        QCOMPARE(desk.seen.size(), 1);
+        // A followed redirect would have been fetched before the call settled.
+        QCOMPARE(elsewhere.seen.size(), 0);
+    }
+
     void notJson_data()
     {
         QTest::addColumn<QString>("path");

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace tallowick;
 
 namespace {
@@ -67,6 +69,25 @@ private Q_SLOTS:
         QTest::newRow("version boolean") << R"({"version":true})" << qint64(1) << qint64(0) << false;
         QTest::newRow("id null") << R"({"id":null})" << qint64(1) << qint64(0) << false;
         QTest::newRow("id text with blanks") << R"({"id":" 42 "})" << qint64(1) << qint64(42) << false;
+        // Only decimal text is a number; anything else takes the fallback.
+        QTest::newRow("hex text") << R"({"version":"0x10"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("upper hex text") << R"({"id":"0X1F"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("exponent text") << R"({"version":"1e3"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("leading blank") << R"({"version":" 12"})" << qint64(12) << qint64(0) << false;
+        QTest::newRow("minus") << R"({"version":"-5"})" << qint64(-5) << qint64(0) << false;
+        QTest::newRow("plus") << R"({"version":"+7"})" << qint64(7) << qint64(0) << false;
+        QTest::newRow("two signs") << R"({"version":"+-5"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("sign alone") << R"({"version":"-"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("blank after sign") << R"({"version":"- 5"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("decimal point text") << R"({"version":"2.5"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("trailing letters") << R"({"version":"12abc"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("leading zeros") << R"({"id":"007"})" << qint64(1) << qint64(7) << false;
+        QTest::newRow("smallest integer")
+            << R"({"id":"-9223372036854775808"})" << qint64(1) << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("past the largest")
+            << R"({"id":"9223372036854775808"})" << qint64(1) << qint64(0) << false;
+        QTest::newRow("arabic-indic digits")
+            << "{\"id\":\"\u0661\u0662\"}" << qint64(1) << qint64(0) << false;
         QTest::newRow("pinned as text") << R"({"isPinned":"true"})" << qint64(1) << qint64(0) << false;
         QTest::newRow("pinned true") << R"({"isPinned":true})" << qint64(1) << qint64(0) << true;
     }
@@ -100,6 +121,66 @@ private Q_SLOTS:
         for (const auto &[k, v] : n.fields)
             order.append(k);
         QCOMPARE(order, (QStringList{"count", "sealed", "none", "ratio", "name"}));
+    }
+
+    // A note with very many fields reads back whole and in order, and the
+    // map still finds, replaces and removes entries correctly once it is
+    // large enough to index its keys.
+    void manyFields()
+    {
+        constexpr int count = 40000;
+        boost::json::object fields;
+        for (int i = 0; i < count; ++i)
+            fields[("k" + std::to_string(i))] =
+                i % 3 == 0 ? boost::json::value(i) : boost::json::value("v" + std::to_string(i));
+        boost::json::object o;
+        o["fields"] = std::move(fields);
+        Note n = Note::fromJson(o);
+
+        QCOMPARE(n.fields.size(), count);
+        int i = 0;
+        for (const auto &[k, v] : n.fields) {
+            if (k != QStringLiteral("k%1").arg(i) ||
+                v != (i % 3 == 0 ? QString::number(i) : QStringLiteral("v%1").arg(i)))
+                QFAIL(qPrintable(QStringLiteral("entry %1 is %2=%3").arg(i).arg(k, v)));
+            ++i;
+        }
+        QCOMPARE(n.fields.value(QStringLiteral("k39999")), QStringLiteral("39999"));
+        QVERIFY(!n.fields.contains(QStringLiteral("k40000")));
+
+        n.fields.set(QStringLiteral("k7"), QStringLiteral("seven"));
+        QCOMPARE(n.fields.size(), count);
+        QVERIFY(n.fields.remove(QStringLiteral("k5")));
+        QVERIFY(!n.fields.contains(QStringLiteral("k5")));
+        // Entries after a removed one moved; lookups must still land on them.
+        QCOMPARE(n.fields.value(QStringLiteral("k6")), QStringLiteral("6"));
+        QCOMPARE(n.fields.value(QStringLiteral("k39998")), QStringLiteral("v39998"));
+        n.fields.set(QStringLiteral("k5"), QStringLiteral("back"));
+        QCOMPARE((n.fields.end() - 1)->second, QStringLiteral("back"));
+        QCOMPARE(n.fields.value(QStringLiteral("k7")), QStringLiteral("seven"));
+
+        // The JSON form writes them back in the same order.
+        const auto back = n.toJson().at("fields").as_object();
+        QCOMPARE(back.size(), size_t(count));
+        QCOMPARE(QString::fromStdString(std::string(back.begin()->key())), QStringLiteral("k0"));
+        QCOMPARE(QString::fromStdString(std::string((back.end() - 1)->key())), QStringLiteral("k5"));
+    }
+
+    // A small map and the same entries after growing past its index and
+    // shrinking back compare equal: equality is about entries and order.
+    void fieldMapEquality()
+    {
+        FieldMap grown;
+        for (int i = 0; i < 40; ++i)
+            grown.set(QString::number(i), QStringLiteral("x"));
+        for (int i = 2; i < 40; ++i)
+            QVERIFY(grown.remove(QString::number(i)));
+        const FieldMap small{{QStringLiteral("0"), QStringLiteral("x")},
+                             {QStringLiteral("1"), QStringLiteral("x")}};
+        QVERIFY(grown == small);
+        grown.set(QStringLiteral("1"), QStringLiteral("y"));
+        QVERIFY(!(grown == small));
+        QCOMPARE(grown.value(QStringLiteral("1")), QStringLiteral("y"));
     }
 
     void noteDecodeErrors_data()

@@ -99,6 +99,39 @@ private Q_SLOTS:
         }
     }
 
+    // A huge upload is refused with JSON while it arrives, the node goes on
+    // serving, and long arguments do not make its call log large.
+    void oversizedUploadIsRefused()
+    {
+        QTemporaryDir dir;
+        HeadlessNode node;
+        QVERIFY2(node.start(dir.path()), node.output.constData());
+        const quint16 port = node.apiPort;
+
+        // 256 MB announced, at most 32 MB sent.
+        const HttpUpload upload =
+            httpUploadUntilAnswered(port, "/api/v1/cmd/notes.create", 256 * 1000 * 1000, 32 * 1024 * 1024);
+        QCOMPARE(upload.response.status, 413);
+        boost::system::error_code ec;
+        const auto refusal = boost::json::parse(
+            std::string_view(upload.response.body.constData(), size_t(upload.response.body.size())), ec);
+        QVERIFY(!ec && refusal.is_object());
+        QCOMPARE(text(refusal.as_object(), "error"), QStringLiteral("payload_too_large"));
+        QVERIFY(upload.closedByServer);
+
+        const QString title(100000, u't');
+        const auto created =
+            call(port, "POST", "/api/v1/cmd/notes.create", "{\"title\":\"" + title.toUtf8() + "\"}");
+        QCOMPARE(created.at("http_status").to_number<int>(), 200);
+        QCOMPARE(call(port, "GET", "/api/v1/cmd/notes.list").at("count").to_number<int>(), 1);
+
+        const HttpResponse log = httpCall(port, "GET", "/api/v1/log");
+        QCOMPARE(log.status, 200);
+        QVERIFY2(log.body.size() < 16 * 1024, QByteArray::number(log.body.size()).constData());
+        QVERIFY(log.body.contains("…[cut, 100000 chars]"));
+        QCOMPARE(node.stop(), 0);
+    }
+
     void apiPortIsReleasedOnStop()
     {
         QTemporaryDir dir;

@@ -21,6 +21,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
+        // Sent as the Location header when not empty.
+        QByteArray location = {};
     };
     struct Seen
     {
@@ -75,6 +77,14 @@ protected:
         if (it == answers.constEnd())
             return false;
         auto responder = makeResponder(request, socket);
+        if (!it->location.isEmpty()) {
+            responder.writeStatusLine(QHttpServerResponder::StatusCode(it->status));
+            responder.writeHeader("Content-Type", it->contentType);
+            responder.writeHeader("Location", it->location);
+            responder.writeHeader("Content-Length", QByteArray::number(it->body.size()));
+            responder.writeBody(it->body);
+            return true;
+        }
         responder.write(it->body, {{"Content-Type", it->contentType}},
                         QHttpServerResponder::StatusCode(it->status));
         return true;

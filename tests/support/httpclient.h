@@ -26,6 +26,29 @@ struct HttpResponse
     }
 };
 
+// True once `buffer` holds a whole answer (status line, headers and a body
+// of its Content-Length), which is then filled into `r`.
+inline bool completeHttpResponse(const QByteArray &buffer, HttpResponse &r)
+{
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return false;
+    r = HttpResponse{};
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    r.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            r.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    const qint64 length = r.header("Content-Length").isEmpty() ? 0 : r.header("Content-Length").toLongLong();
+    if (buffer.size() - (headerEnd + 4) < length)
+        return false;
+    r.body = buffer.mid(headerEnd + 4, length);
+    return true;
+}
+
 inline HttpResponse httpCall(quint16 port, const QByteArray &method, const QByteArray &target,
                              QList<QPair<QByteArray, QByteArray>> headers = {}, const QByteArray &body = {},
                              const QByteArray &host = "127.0.0.1", int timeoutMs = 20000)
@@ -52,30 +75,58 @@ inline HttpResponse httpCall(quint16 port, const QByteArray &method, const QByte
 
     QByteArray buffer;
     HttpResponse r;
-    qsizetype headerEnd = -1;
-    qint64 length = -1;
     while (timer.elapsed() < timeoutMs) {
         QTest::qWait(2);
         buffer += socket.readAll();
-        if (headerEnd < 0) {
-            headerEnd = buffer.indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                continue;
-            const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-            r.status = lines.first().split(' ').value(1).toInt();
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0)
-                    r.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            }
-            length = r.header("Content-Length").isEmpty() ? 0 : r.header("Content-Length").toLongLong();
-        }
-        if (headerEnd >= 0 && buffer.size() - (headerEnd + 4) >= length) {
-            r.body = buffer.mid(headerEnd + 4, length);
+        if (completeHttpResponse(buffer, r))
             return r;
-        }
     }
     r.status = -1;
     return r;
+}
+
+struct HttpUpload
+{
+    HttpResponse response; // status -1 when no answer came
+    qint64 sent = 0;       // body bytes written before the answer
+    bool closedByServer = false;
+};
+
+// POSTs to `target` announcing `declared` body bytes but writing at most
+// `mostSent` of them, a chunk at a time, until an answer arrives; then waits
+// for the server to close the connection. For servers that must refuse an
+// upload before it is complete.
+inline HttpUpload httpUploadUntilAnswered(quint16 port, const QByteArray &target, qint64 declared,
+                                          qint64 mostSent, int timeoutMs = 20000)
+{
+    HttpUpload out;
+    out.response.status = -1;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() != QAbstractSocket::ConnectedState && timer.elapsed() < timeoutMs)
+        QTest::qWait(2);
+    socket.write("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(declared) +
+                 "\r\n\r\n");
+    const QByteArray chunk(64 * 1024, 'u');
+    QByteArray buffer;
+    bool answered = false;
+    while (!answered && timer.elapsed() < timeoutMs && socket.state() == QAbstractSocket::ConnectedState) {
+        if (out.sent < mostSent && socket.bytesToWrite() < 4 * chunk.size()) {
+            socket.write(chunk);
+            out.sent += chunk.size();
+        }
+        QTest::qWait(1);
+        buffer += socket.readAll();
+        answered = completeHttpResponse(buffer, out.response);
+    }
+    buffer += socket.readAll();
+    if (!answered && !completeHttpResponse(buffer, out.response))
+        out.response.status = -1;
+    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    out.closedByServer = socket.state() == QAbstractSocket::UnconnectedState;
+    return out;
 }

@@ -17,12 +17,31 @@ namespace tallowick {
 namespace {
 DebugCommandBus *g_current = nullptr;
 
+// A text as received when it is short; otherwise its start and a marker
+// giving its full length, so a log entry stays small whatever was sent.
+QString logText(const QString &text)
+{
+    if (text.size() <= DebugCommandBus::kLogTextChars)
+        return text;
+    qsizetype keep = DebugCommandBus::kLogTextChars;
+    // Never split a surrogate pair: half of one is not text.
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QStringLiteral("…[cut, %1 chars]").arg(text.size());
+}
+
 boost::json::object argsJson(const FieldMap &args)
 {
     boost::json::object o;
+    qsizetype kept = 0;
     for (const auto &[k, v] : args) {
-        const QByteArray key = k.toUtf8();
-        o[std::string_view(key.constData(), size_t(key.size()))] = json::fromQString(v);
+        if (kept == DebugCommandBus::kLogArgs) {
+            o["…"] = json::fromQString(QStringLiteral("[cut, %1 more args]").arg(args.size() - kept));
+            break;
+        }
+        const QByteArray key = logText(k).toUtf8();
+        o[std::string_view(key.constData(), size_t(key.size()))] = json::fromQString(logText(v));
+        ++kept;
     }
     return o;
 }

@@ -31,6 +31,12 @@ public:
     using Handler = std::function<QFuture<boost::json::object>(const Args &)>;
 
     static constexpr int kLogLimit = 100;
+    // A log entry keeps each argument's key and value as received up to this
+    // many characters, and at most this many arguments; the rest is replaced
+    // by a marker saying how much was cut. The log lives for the whole run
+    // and answers GET /api/v1/log, so it must not keep what callers upload.
+    static constexpr qsizetype kLogTextChars = 1024;
+    static constexpr qsizetype kLogArgs = 64;
 
     explicit DebugCommandBus(ServiceRegistry *registry, QObject *parent = nullptr);
     ~DebugCommandBus() override;

@@ -1,6 +1,7 @@
 #include "debughttpserver.h"
 
 #include "debug/debugcommandbus.h"
+#include "debug/limitedtcpserver.h"
 #include "util/json.h"
 
 #include <QHttpServerRequest>
@@ -45,6 +46,32 @@ void send(QHttpServerResponder &responder, Status status, const HeaderPairs &hea
 QByteArray compactBytes(const boost::json::value &v)
 {
     return QByteArray::fromStdString(json::compact(v));
+}
+
+// Room for the request line's method and version and for ordinary headers.
+constexpr qint64 kHeaderAllowance = 32 * 1024;
+
+boost::json::object tooLargeBody(qint64 maxBodyBytes)
+{
+    boost::json::object o = errorBody("payload_too_large");
+    o["max_bytes"] = maxBodyBytes;
+    return o;
+}
+
+// The answer to a request cut off while it arrives. The HTTP layer offers no
+// responder before a request is complete, so this one is composed here; it
+// closes the connection, whose unread rest is dropped.
+QByteArray refusalBytes(qint64 maxBodyBytes)
+{
+    const QByteArray body = compactBytes(tooLargeBody(maxBodyBytes));
+    return "HTTP/1.1 413 Payload Too Large\r\n"
+           "Content-Type: application/json\r\n"
+           "Content-Length: " +
+           QByteArray::number(body.size()) +
+           "\r\n"
+           "Connection: close\r\n"
+           "\r\n" +
+           body;
 }
 
 QByteArray indentedBytes(const boost::json::value &v)
@@ -157,7 +184,7 @@ void DebugHttpServer::start()
     };
     QString lastError;
     for (const auto &[address, port] : attempts) {
-        auto *tcp = new QTcpServer(this);
+        auto *tcp = new LimitedTcpServer(requestLimit(), refusalBytes(m_config.maxBodyBytes), this);
         if (tcp->listen(address, port)) {
             bind(tcp);
             m_address = address;
@@ -179,6 +206,11 @@ void DebugHttpServer::stop()
     // Open connections are children of the server sockets' owner; closing the
     // listeners is enough to free the port at once.
     m_port = 0;
+}
+
+qint64 DebugHttpServer::requestLimit() const
+{
+    return m_config.maxBodyBytes + m_config.maxTargetBytes + kHeaderAllowance;
 }
 
 bool DebugHttpServer::isLoopback() const
@@ -232,7 +264,24 @@ bool DebugHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     }
     headers.emplace_back("Content-Type", "application/json");
 
+    if (auto *tcp = qobject_cast<LimitedTcpServer *>(socket->parent()))
+        tcp->requestDelivered(socket);
+
     auto responder = makeResponder(request, socket);
+    // Requests that got through whole but are still over a limit (the
+    // connection-level cut-off allows for headers) are refused here.
+    const qint64 targetBytes =
+        request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment).size();
+    if (targetBytes > m_config.maxTargetBytes) {
+        boost::json::object o = errorBody("uri_too_long");
+        o["max_bytes"] = m_config.maxTargetBytes;
+        send(responder, Status::UriTooLong, headers, compactBytes(o));
+        return true;
+    }
+    if (request.body().size() > m_config.maxBodyBytes) {
+        send(responder, Status::PayloadTooLarge, headers, compactBytes(tooLargeBody(m_config.maxBodyBytes)));
+        return true;
+    }
     if (request.method() == QHttpServerRequest::Method::Options) {
         send(responder, Status::NoContent, headers, {});
         return true;

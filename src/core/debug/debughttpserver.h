@@ -18,6 +18,10 @@ struct DebugHttpConfig
     std::optional<QString> token;
     bool lan = false;
     quint16 port = 8799;
+    // Larger request bodies are refused with 413 before they are read whole.
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+    // Longer request targets (path and query) are refused with 414.
+    qint64 maxTargetBytes = 32 * 1024;
 
     static DebugHttpConfig fromEnvironment();
 };
@@ -56,6 +60,9 @@ protected:
 
 private:
     bool tokenMatches(const QString &given) const;
+    // What one request may carry in all before its connection is cut off:
+    // the body and target limits plus room for ordinary headers.
+    qint64 requestLimit() const;
 
     DebugHttpConfig m_config;
     quint16 m_port = 0;

@@ -23,7 +23,7 @@ std::optional<QString> headerText(const boost::json::object &map, const char *ke
 KnowledgeImportDocument KnowledgeImportDocument::parseJson(std::string_view text)
 {
     boost::system::error_code ec;
-    boost::json::value root = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);
+    boost::json::value root = json::parse(text, ec);
     if (ec)
         throw KnowledgeImportError("knowledge import is not valid JSON: " + ec.message());
     if (!root.is_object())

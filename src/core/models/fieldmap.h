@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,11 @@ namespace tallowick {
 
 // The text map of a note's typed properties. Keeps insertion order so a
 // note's JSON form is written back in the order it was read.
+//
+// Lookups stay constant-time however many entries a map holds: a note read
+// from a vault or a backup may carry tens of thousands of fields, and reading
+// it must cost what the fields cost, not their square. Small maps (the usual
+// case) scan their few entries and carry no index.
 class FieldMap
 {
 public:
@@ -22,57 +28,79 @@ public:
             set(e.first, e.second);
     }
 
-    bool contains(const QString &key) const { return find(key) != m_entries.end(); }
+    bool contains(const QString &key) const { return indexOf(key) >= 0; }
     std::optional<QString> get(const QString &key) const
     {
-        auto it = find(key);
-        if (it == m_entries.end())
+        const qsizetype i = indexOf(key);
+        if (i < 0)
             return std::nullopt;
-        return it->second;
+        return m_entries[size_t(i)].second;
     }
     // The value, or the empty text when absent.
     QString value(const QString &key) const { return get(key).value_or(QString()); }
     void set(const QString &key, const QString &value)
     {
-        auto it = findMutable(key);
-        if (it == m_entries.end())
-            m_entries.emplace_back(key, value);
-        else
-            it->second = value;
+        const qsizetype i = indexOf(key);
+        if (i >= 0) {
+            m_entries[size_t(i)].second = value;
+            return;
+        }
+        m_entries.emplace_back(key, value);
+        if (!m_index.isEmpty())
+            m_index.insert(key, qsizetype(m_entries.size()) - 1);
+        else if (m_entries.size() > kScanLimit)
+            rebuildIndex();
     }
     bool remove(const QString &key)
     {
-        auto it = findMutable(key);
-        if (it == m_entries.end())
+        const qsizetype i = indexOf(key);
+        if (i < 0)
             return false;
-        m_entries.erase(it);
+        m_entries.erase(m_entries.begin() + i);
+        // Positions after the removed entry moved; removal is rare enough
+        // to pay for a fresh index.
+        m_index.clear();
+        if (m_entries.size() > kScanLimit)
+            rebuildIndex();
         return true;
     }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_index.clear();
+    }
     bool isEmpty() const { return m_entries.empty(); }
     qsizetype size() const { return qsizetype(m_entries.size()); }
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
-    bool operator==(const FieldMap &other) const = default;
+    // Equal entries in equal order; the index is only a cache.
+    bool operator==(const FieldMap &other) const { return m_entries == other.m_entries; }
 
 private:
-    std::vector<Entry>::const_iterator find(const QString &key) const
+    // Up to this many entries a scan is cheaper than hashing.
+    static constexpr size_t kScanLimit = 16;
+
+    qsizetype indexOf(const QString &key) const
     {
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->first == key)
-                return it;
-        return m_entries.end();
+        if (!m_index.isEmpty())
+            return m_index.value(key, -1);
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].first == key)
+                return qsizetype(i);
+        return -1;
     }
-    std::vector<Entry>::iterator findMutable(const QString &key)
+    void rebuildIndex()
     {
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->first == key)
-                return it;
-        return m_entries.end();
+        m_index.clear();
+        m_index.reserve(qsizetype(m_entries.size()));
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_index.insert(m_entries[i].first, qsizetype(i));
     }
 
     std::vector<Entry> m_entries;
+    // Key → position in m_entries; filled only past kScanLimit entries.
+    QHash<QString, qsizetype> m_index;
 };
 
 } // namespace tallowick

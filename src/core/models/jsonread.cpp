@@ -3,6 +3,8 @@
 #include "models/decodeerror.h"
 #include "util/json.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -122,21 +124,23 @@ qint64 lenientInt(const boost::json::value *v, qint64 fallback)
             return std::numeric_limits<qint64>::min();
         return qint64(d);
     }
-    QString s = json::textForm(*v).trimmed();
-    bool negative = false;
-    if (s.startsWith(u'+') || s.startsWith(u'-')) {
-        negative = s.startsWith(u'-');
-        s = s.mid(1);
-    }
-    bool ok = false;
-    qint64 parsed = 0;
-    if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        parsed = s.mid(2).toLongLong(&ok, 16);
-    else if (!s.isEmpty() && s.front().isDigit())
-        parsed = s.toLongLong(&ok, 10);
-    if (!ok)
+    // Decimal text only: an optional sign and digits, blanks around it
+    // ignored. Hex, exponents and digit separators are not numbers here.
+    const QByteArray s = json::textForm(*v).trimmed().toLatin1();
+    const char *first = s.constData();
+    const char *const last = first + s.size();
+    const char *digits = first;
+    if (first != last && *first == '+')
+        first = digits = first + 1;
+    else if (first != last && *first == '-')
+        digits = first + 1;
+    if (digits == last || !std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; }))
         return fallback;
-    return negative ? -parsed : parsed;
+    qint64 parsed = 0;
+    const auto [end, ec] = std::from_chars(first, last, parsed);
+    if (ec != std::errc() || end != last)
+        return fallback;
+    return parsed;
 }
 
 } // namespace tallowick::jsonread

@@ -22,7 +22,7 @@ boost::json::value parseJson(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), ec);
+    boost::json::value v = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), ec);
     if (ec)
         throw DecodeError("the Pi desk answer is not JSON: " + ec.message());
     return v;
@@ -119,6 +119,10 @@ QFuture<T> PiMovingBridge::get(const QString &path, std::function<T(const Answer
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
+    // A redirect is an answer like any other status: following it would
+    // fetch from wherever the service points, another host included,
+    // without the user ever seeing that address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_client->get(request);
     m_inFlight.append(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, promise, interpret] {

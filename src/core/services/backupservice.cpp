@@ -142,7 +142,7 @@ ImportResult BackupService::importJson(std::string_view utf8)
         throw BackupFormatError(kEmptyText);
     boost::system::error_code ec;
     boost::json::monotonic_resource arena;
-    const boost::json::value parsed = boost::json::parse(text, ec, &arena);
+    const boost::json::value parsed = json::parse(text, ec, &arena);
     if (ec)
         throw BackupFormatError(kNotJson);
     if (!parsed.is_object())

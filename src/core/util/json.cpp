@@ -152,13 +152,26 @@ std::string indented(const boost::json::value &v)
     return out;
 }
 
-std::optional<boost::json::value> parse(std::string_view text)
+boost::json::parse_options parseOptions()
+{
+    boost::json::parse_options options;
+    options.max_depth = kMaxDepth;
+    return options;
+}
+
+std::optional<boost::json::value> parse(std::string_view text, boost::json::storage_ptr storage)
 {
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(text, ec);
+    boost::json::value v = parse(text, ec, std::move(storage));
     if (ec)
         return std::nullopt;
     return v;
+}
+
+boost::json::value parse(std::string_view text, boost::system::error_code &ec,
+                         boost::json::storage_ptr storage)
+{
+    return boost::json::parse(text, ec, std::move(storage), parseOptions());
 }
 
 boost::json::array fromStringList(const QStringList &list)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,24 @@ std::string indented(const boost::json::value &v);
 
 std::string formatDouble(double d);
 
-// Parses a whole JSON text; nothing on malformed input.
-std::optional<boost::json::value> parse(std::string_view text);
+// How deeply a document may nest before it is refused as malformed. Boost's
+// own default (32) refuses ordinary documents. The parser, the writers above,
+// copies and destruction all recurse once per level; the parser takes about
+// 100 bytes of stack a level (measured with and without sanitizers), so a
+// document at the limit costs each walk about 100 KB, a small part of even a
+// 1 MiB main-thread stack. Raise it only with that arithmetic redone.
+inline constexpr std::size_t kMaxDepth = 1000;
+
+// The options every parse of the program uses: kMaxDepth, otherwise strict
+// JSON (no comments, no trailing commas).
+boost::json::parse_options parseOptions();
+
+// Parses a whole JSON text; nothing on malformed input or nesting deeper
+// than kMaxDepth.
+std::optional<boost::json::value> parse(std::string_view text, boost::json::storage_ptr storage = {});
+// The same, reporting why a text was refused.
+boost::json::value parse(std::string_view text, boost::system::error_code &ec,
+                         boost::json::storage_ptr storage = {});
 
 inline QString toQString(const boost::json::string &s)
 {
