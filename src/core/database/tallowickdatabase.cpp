@@ -47,7 +47,7 @@ std::optional<T> decodeRow(const char *name, std::string_view json, std::string_
     // loads; the row itself stays untouched in the store.
     try {
         boost::system::error_code ec;
-        boost::json::value v = boost::json::parse(json, ec);
+        boost::json::value v = json::parse(json, ec);
         if (ec)
             throw std::runtime_error(ec.message());
         if (!v.is_object())
