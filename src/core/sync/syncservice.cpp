@@ -463,7 +463,7 @@ void SyncService::mergeNoteUpserted(const boost::json::object *data)
 {
     if (!data)
         return;
-    const Note remote = Note::fromJson(*data);
+    const Note remote = syncwire::readPeerNote(*data);
     m_repository->mergeRemote(remote);
     sendNoteAck({remote.uuid});
     recordCatchUp(1);
@@ -487,7 +487,7 @@ void SyncService::mergeNoteBatch(const boost::json::object *data)
             break;
         }
         try {
-            received.append(Note::fromJson(element.get_object()));
+            received.append(syncwire::readPeerNote(element.get_object()));
         } catch (const DecodeError &) {
             complete = false;
             break;

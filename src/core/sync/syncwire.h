@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/note.h"
+
 #include <boost/json.hpp>
 
 #include <QString>
@@ -24,5 +26,10 @@ std::optional<boost::json::object> decode(const QString &text, std::string &erro
 QString eventOf(const boost::json::object &envelope);
 // "data" when it is present.
 const boost::json::object *dataOf(const boost::json::object &envelope);
+
+// A note sent by a peer. Unlike a stored record, it must name its uuid (as
+// non-empty text): a note without one would become a different made-up
+// note on every receiver. Raises DecodeError for an unreadable note.
+Note readPeerNote(const boost::json::object &o);
 
 } // namespace tallowick::syncwire
