@@ -1,3 +1,4 @@
+#include "httpclient.h"
 #include "rawsyncpeer.h"
 #include "services/identityservice.h"
 #include "sync/synchost.h"
@@ -177,6 +178,65 @@ private Q_SLOTS:
         HostFixture f;
         QCOMPARE(fetch("GET", f.url(QStringLiteral("/ws"))).status, 400);
         QCOMPARE(f.host.clientCount(), 0);
+    }
+
+    // Method × path × upgrade headers → status: the information paths answer
+    // whatever the headers, only a real upgrade on "/ws" is upgraded.
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("upgrade"); // "", "keyed" or "unkeyed"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("clients");
+        const QList<QByteArray> info{"/", "/discover", "/health", "/tallowick/discover"};
+        for (const QByteArray &path : info) {
+            QTest::addRow("GET %s", path.constData())
+                << QByteArray("GET") << path << QByteArray() << 200 << 0;
+            QTest::addRow("GET %s with an upgrade", path.constData())
+                << QByteArray("GET") << path << QByteArray("keyed") << 200 << 0;
+        }
+        QTest::newRow("GET /ws upgrade")
+            << QByteArray("GET") << QByteArray("/ws") << QByteArray("keyed") << 101 << 1;
+        QTest::newRow("GET /ws upgrade without key")
+            << QByteArray("GET") << QByteArray("/ws") << QByteArray("unkeyed") << 400 << 0;
+        QTest::newRow("POST /ws upgrade")
+            << QByteArray("POST") << QByteArray("/ws") << QByteArray("keyed") << 400 << 0;
+        QTest::newRow("POST /ws") << QByteArray("POST") << QByteArray("/ws") << QByteArray() << 400 << 0;
+        QTest::newRow("POST / upgrade")
+            << QByteArray("POST") << QByteArray("/") << QByteArray("keyed") << 404 << 0;
+        QTest::newRow("GET /notes upgrade")
+            << QByteArray("GET") << QByteArray("/notes") << QByteArray("keyed") << 404 << 0;
+        QTest::newRow("GET /ws/ upgrade")
+            << QByteArray("GET") << QByteArray("/ws/") << QByteArray("keyed") << 404 << 0;
+    }
+    void routes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, upgrade);
+        QFETCH(int, status);
+        QFETCH(int, clients);
+        HostFixture f;
+        QList<QPair<QByteArray, QByteArray>> headers{{"Accept", "application/json"}};
+        if (!upgrade.isEmpty()) {
+            headers << qMakePair(QByteArray("Connection"), QByteArray("Upgrade"))
+                    << qMakePair(QByteArray("Upgrade"), QByteArray("websocket"))
+                    << qMakePair(QByteArray("Sec-WebSocket-Version"), QByteArray("13"));
+            if (upgrade == "keyed")
+                headers << qMakePair(QByteArray("Sec-WebSocket-Key"), QByteArray("dGhlIHNhbXBsZSBub25jZQ=="));
+        }
+        const HttpResponse r = httpCall(quint16(f.host.port()), method, path, headers);
+        QCOMPARE(r.status, status);
+        if (status == 200) {
+            const auto info = boost::json::parse(r.body.toStdString()).as_object();
+            QCOMPARE(info.at("service").as_string(), "tallowick-sync");
+        } else if (status == 404) {
+            QVERIFY(r.body.contains("\"error\":\"not_found\""));
+        } else if (status == 101) {
+            QCOMPARE(r.header("Upgrade").toLower(), QByteArray("websocket"));
+        }
+        QTRY_COMPARE(f.host.clientCount(), clients);
     }
 
     void cardEscapesEveryValue()

@@ -29,6 +29,14 @@ bool isUpgradeRequest(const QHttpServerRequest &request)
     return request.value("Upgrade").trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
 }
 
+// Only these reach the WebSocket side; every other request, upgrade header
+// or not, is answered by the routes.
+bool isSyncUpgrade(const QHttpServerRequest &request)
+{
+    return request.method() == QHttpServerRequest::Method::Get && request.url().path() == syncwire::kWsPath &&
+           isUpgradeRequest(request) && !request.value("Sec-WebSocket-Key").trimmed().isEmpty();
+}
+
 QString escaped(const QString &text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
@@ -212,27 +220,38 @@ QString SyncHost::easyLanCard(const boost::json::object &information) const
 
 bool SyncHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Returning true for an upgrade request hands the socket to the
+    // WebSocket side whatever was written; returning false has it answered
+    // by missingHandler and then closed. So upgrade requests other than a
+    // real one on "/ws" are answered there.
+    if (isUpgradeRequest(request))
+        return isSyncUpgrade(request);
+    route(request, socket);
+    return true;
+}
+
+void SyncHost::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    // Upgrade requests refused above; Qt closes the connection after this.
+    route(request, socket);
+}
+
+void SyncHost::route(const QHttpServerRequest &request, QTcpSocket *socket)
+{
     const QString path = request.url().path();
     if (request.method() == QHttpServerRequest::Method::Get && isInformationPath(path)) {
-        if (isUpgradeRequest(request))
-            return false;
         answerHostInformation(request, socket);
-        return true;
+        return;
     }
     if (path == syncwire::kWsPath) {
-        // A valid upgrade is handed to the WebSocket side by returning true
-        // without writing anything.
-        if (isUpgradeRequest(request))
-            return true;
+        // Not a usable upgrade (no key, another method, no upgrade at all).
         {
             auto responder = makeResponder(request, socket);
             responder.write(QHttpServerResponder::StatusCode::BadRequest);
         }
         socket->disconnectFromHost();
-        return true;
+        return;
     }
-    if (isUpgradeRequest(request))
-        return false;
     auto responder = makeResponder(request, socket);
     boost::json::object body;
     body.emplace("ok", false);
@@ -240,18 +259,6 @@ bool SyncHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     body.emplace("hint", json::fromQString(kHint));
     responder.write(utf8(json::compact(body)), {{"Content-Type", "application/json"}},
                     QHttpServerResponder::StatusCode::NotFound);
-    return true;
-}
-
-void SyncHost::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    // Only refused upgrades on other paths come here; they get the same
-    // closing answer as any malformed upgrade.
-    {
-        auto responder = makeResponder(request, socket);
-        responder.write(QHttpServerResponder::StatusCode::BadRequest);
-    }
-    socket->disconnectFromHost();
 }
 
 void SyncHost::answerHostInformation(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -75,6 +75,7 @@ private:
     void takePendingConnections();
     void onTextMessage(QWebSocket *connection, const QString &text);
     void forget(QWebSocket *connection);
+    void route(const QHttpServerRequest &request, QTcpSocket *socket);
     void answerHostInformation(const QHttpServerRequest &request, QTcpSocket *socket);
 
     IdentityService *m_identity = nullptr;
