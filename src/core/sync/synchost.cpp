@@ -1,13 +1,13 @@
 #include "synchost.h"
 
 #include "services/identityservice.h"
+#include "sync/synclistener.h"
 #include "sync/syncwire.h"
 #include "util/json.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -72,7 +72,7 @@ void SyncHost::start(IdentityService *identity, MessageHandler onMessage, int po
     stop();
     m_identity = identity;
     m_onMessage = std::move(onMessage);
-    auto *server = new QTcpServer(this);
+    auto *server = new SyncListener(m_probationLimit, m_helloDeadline, this);
     if (!server->listen(QHostAddress::AnyIPv4, quint16(port))) {
         const std::string reason = server->errorString().toStdString();
         delete server;
@@ -111,6 +111,17 @@ void SyncHost::stop()
         m_server->deleteLater();
         m_server = nullptr;
     }
+}
+
+void SyncHost::setProbation(int limit, std::chrono::milliseconds helloDeadline)
+{
+    m_probationLimit = limit;
+    m_helloDeadline = helloDeadline;
+}
+
+int SyncHost::probationCount() const
+{
+    return m_server ? m_server->probationCount() : 0;
 }
 
 int SyncHost::port() const
@@ -292,6 +303,10 @@ void SyncHost::takePendingConnections()
             ws->deleteLater();
             continue;
         }
+        // A stranger gets room for a hello and no more; a larger frame or
+        // message ends the connection (see admit() for the later limit).
+        ws->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageBeforeHello);
+        ws->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageBeforeHello);
         m_clients.append(ws);
         connect(ws, &QWebSocket::textMessageReceived, this,
                 [this, ws](const QString &text) { onTextMessage(ws, text); });
@@ -301,6 +316,16 @@ void SyncHost::takePendingConnections()
             forget(ws);
         });
     }
+}
+
+void SyncHost::admit(QWebSocket *connection)
+{
+    // A verified device may send its whole vault in one message, and stays
+    // as long as it likes.
+    connection->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageAfterHello);
+    connection->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageAfterHello);
+    if (m_server)
+        m_server->admit(connection->peerAddress(), connection->peerPort());
 }
 
 void SyncHost::forget(QWebSocket *connection)
@@ -325,6 +350,7 @@ void SyncHost::onTextMessage(QWebSocket *connection, const QString &text)
     const boost::json::object &data = envelope->at("data").get_object();
     if (event == QLatin1String("hello")) {
         if (acceptHello(connection, data)) {
+            admit(connection);
             boost::json::object ack;
             if (m_identity) {
                 ack.emplace("deviceId", json::fromQString(m_identity->device().deviceId));

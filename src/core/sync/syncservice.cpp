@@ -292,6 +292,9 @@ void SyncService::connectManualTrusted(const QString &host, const QString &peerD
 void SyncService::prepareChannel()
 {
     auto *ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Until the host's hello_ack is verified, the host is a stranger too.
+    ws->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageBeforeHello);
+    ws->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageBeforeHello);
     m_channel = ws;
     m_verified = false;
     m_outbox.clear();
@@ -454,6 +457,10 @@ void SyncService::handleIncoming(const boost::json::object &envelope, Origin ori
                 if (!checkPeerHello(data))
                     return;
                 m_verified = true;
+                if (m_channel) {
+                    m_channel->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageAfterHello);
+                    m_channel->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageAfterHello);
+                }
                 if (event == kHello)
                     send(kHelloAck, helloAckPayload());
                 pushFullNoteDump();

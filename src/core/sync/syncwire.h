@@ -14,6 +14,14 @@ namespace tallowick::syncwire {
 inline const QString kAppVersion = QStringLiteral("2.0.0-alpha.1");
 inline const QString kWsPath = QStringLiteral("/ws");
 
+// Largest message a connection may send before its hello is accepted: a
+// hello is a few hundred bytes, and a stranger must not make this device
+// buffer more than this.
+inline constexpr quint64 kMaxMessageBeforeHello = 64 * 1024;
+// Largest message of a verified connection: room for the full note dump of
+// a large vault.
+inline constexpr quint64 kMaxMessageAfterHello = quint64(128) * 1024 * 1024;
+
 // One sync message: {"event": event, "data": data}, keys in that order.
 QString encode(const QString &event, const boost::json::object &data);
 
