@@ -284,6 +284,34 @@ private Q_SLOTS:
         QCOMPARE(httpCall(quint16(f.host.port()), "GET", "/health").status, 200);
     }
 
+    // A request body larger than a stranger's allowance is not buffered:
+    // the connection is dropped as it arrives, long before any deadline.
+    void oversizedRequestIsDropped()
+    {
+        HostFixture f;
+        f.host.setProbation(SyncHost::kProbationLimit, std::chrono::minutes(5));
+        f.host.start(&f.identity, {}, 0);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(f.host.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        const qint64 size = 4 * SyncHost::kProbationBytes;
+        socket.write("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: " + QByteArray::number(size) +
+                     "\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 sent = 0;
+        for (int i = 0; i < 1000 && sent < size && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            if (socket.bytesToWrite() < chunk.size()) {
+                socket.write(chunk);
+                sent += chunk.size();
+            }
+            QTest::qWait(1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 20000);
+        QVERIFY(socket.readAll().isEmpty());
+        QCOMPARE(f.host.probationCount(), 0);
+        QCOMPARE(httpCall(quint16(f.host.port()), "GET", "/health").status, 200);
+    }
+
     // Peers that connect and never say hello: bounded in number while they
     // come, gone after the hello deadline, and the host answers throughout.
     void silentFloodIsBounded_data()

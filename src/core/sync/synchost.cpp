@@ -72,7 +72,7 @@ void SyncHost::start(IdentityService *identity, MessageHandler onMessage, int po
     stop();
     m_identity = identity;
     m_onMessage = std::move(onMessage);
-    auto *server = new SyncListener(m_probationLimit, m_helloDeadline, this);
+    auto *server = new SyncListener(m_probationLimit, m_helloDeadline, kProbationBytes, this);
     if (!server->listen(QHostAddress::AnyIPv4, quint16(port))) {
         const std::string reason = server->errorString().toStdString();
         delete server;

@@ -39,6 +39,9 @@ public:
     // and how long one may stay so; beyond either it is dropped.
     static constexpr int kProbationLimit = 64;
     static constexpr std::chrono::milliseconds kHelloDeadline{5000};
+    // Bytes a connection may send before its hello is accepted: room for
+    // any request this host answers and for a handshake and a hello.
+    static constexpr qint64 kProbationBytes = 1024 * 1024;
 
     explicit SyncHost(QObject *parent = nullptr);
     ~SyncHost() override;

@@ -19,12 +19,16 @@ namespace tallowick {
 // connect and say nothing hold a bounded number of sockets for a bounded
 // time however many of them come, and a real request arriving in the middle
 // of such a flood still gets in (it is answered long before it is oldest).
+// A connection that sends more than its byte allowance while on probation
+// (a huge request body, say) is dropped too, before the HTTP server has
+// buffered it.
 class SyncListener : public QTcpServer
 {
     Q_OBJECT
 
 public:
-    SyncListener(int probationLimit, std::chrono::milliseconds deadline, QObject *parent = nullptr);
+    SyncListener(int probationLimit, std::chrono::milliseconds deadline, qint64 probationBytes,
+                 QObject *parent = nullptr);
 
     // Ends the probation of the connection from this address and port; it
     // stays open as long as its owner keeps it.
@@ -32,22 +36,28 @@ public:
 
     // Connections on probation that are still open.
     int probationCount() const;
-    // Connections dropped because the list was full or their time ran out.
-    int droppedCount() const { return m_dropped; }
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
+    struct Probation
+    {
+        // Weak: the HTTP server and the WebSocket side own and delete the
+        // sockets (and cut every signal connection on the upgrade).
+        QPointer<QTcpSocket> socket;
+        qint64 received = 0;
+    };
+
     void prune();
     void drop(QTcpSocket *socket);
+    void count(QTcpSocket *socket);
 
     int m_probationLimit;
     std::chrono::milliseconds m_deadline;
-    // Oldest first. Weak: the HTTP server and the WebSocket side own and
-    // delete the sockets (and cut every signal connection on the upgrade).
-    QList<QPointer<QTcpSocket>> m_probation;
-    int m_dropped = 0;
+    qint64 m_probationBytes;
+    // Oldest first.
+    QList<Probation> m_probation;
 };
 
 } // namespace tallowick
