@@ -39,6 +39,9 @@ private Q_SLOTS:
         QTest::newRow("lower z, space") << "2024-03-01 10:00z" << "2024-03-01T10:00:00.000Z";
         QTest::newRow("comma fraction") << "2024-03-01T10:00:00,5Z" << "2024-03-01T10:00:00.500Z";
         QTest::newRow("seven digits round") << "2024-03-01T10:00:00.1234567Z" << "2024-03-01T10:00:00.123457Z";
+        QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
+        QTest::newRow("first instant") << "0000-01-01T00:00:00Z" << "0000-01-01T00:00:00.000Z";
+        QTest::newRow("six-digit year") << "+002024-03-01T10:00:00Z" << "2024-03-01T10:00:00.000Z";
     }
     void parseZoned()
     {
@@ -66,6 +69,13 @@ private Q_SLOTS:
         QTest::newRow("Feb 30") << "2024-02-30";
         QTest::newRow("trailing") << "2024-02-01T10:00:00Zjunk";
         QTest::newRow("short year") << "24-02-01";
+        // Years the writer cannot print would wrap inside the calendar and
+        // turn a far future into a far past.
+        QTest::newRow("five-digit year") << "99999-01-01T00:00:00Z";
+        QTest::newRow("six-digit year") << "+010000-01-01T00:00:00Z";
+        QTest::newRow("negative year") << "-0001-12-31T00:00:00Z";
+        QTest::newRow("zone carries past 9999") << "9999-12-31T23:00:00-05:00";
+        QTest::newRow("zone carries before 0000") << "0000-01-01T01:00:00+02:00";
     }
     void rejects()
     {

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace tallowick;
 using namespace std::chrono_literals;
 
@@ -105,6 +107,33 @@ private Q_SLOTS:
             // The local note untouched, its dirty flag too.
             QVERIFY(r.winner == local);
         }
+    }
+
+    void touchLocalNeverWrapsTheVersion_data()
+    {
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("after");
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        QTest::newRow("ordinary") << qint64(4) << qint64(5);
+        QTest::newRow("one below the largest") << kMax - 1 << kMax;
+        QTest::newRow("the largest") << kMax << kMax;
+    }
+    void touchLocalNeverWrapsTheVersion()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, after);
+        Note n = localNote();
+        n.version = before;
+        n.dirty = false;
+        n.touchLocal();
+        QCOMPARE(n.version, after);
+        QVERIFY(n.dirty);
+        QVERIFY(n.modifiedAt > kT0);
+        // The edited note still beats every older copy of itself.
+        Note older = localNote();
+        older.version = before - 1;
+        QVERIFY(older.losesTo(n));
+        QVERIFY(!n.losesTo(older));
     }
 
     void remoteStateReplacesATombstone()

@@ -1,3 +1,4 @@
+#include "httpclient.h"
 #include "rawsyncpeer.h"
 #include "services/identityservice.h"
 #include "sync/synchost.h"
@@ -9,7 +10,11 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace tallowick;
 
@@ -177,6 +182,200 @@ private Q_SLOTS:
         HostFixture f;
         QCOMPARE(fetch("GET", f.url(QStringLiteral("/ws"))).status, 400);
         QCOMPARE(f.host.clientCount(), 0);
+    }
+
+    // Method × path × upgrade headers → status: the information paths answer
+    // whatever the headers, only a real upgrade on "/ws" is upgraded.
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("upgrade"); // "", "keyed" or "unkeyed"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("clients");
+        const QList<QByteArray> info{"/", "/discover", "/health", "/tallowick/discover"};
+        for (const QByteArray &path : info) {
+            QTest::addRow("GET %s", path.constData())
+                << QByteArray("GET") << path << QByteArray() << 200 << 0;
+            QTest::addRow("GET %s with an upgrade", path.constData())
+                << QByteArray("GET") << path << QByteArray("keyed") << 200 << 0;
+        }
+        QTest::newRow("GET /ws upgrade")
+            << QByteArray("GET") << QByteArray("/ws") << QByteArray("keyed") << 101 << 1;
+        QTest::newRow("GET /ws upgrade without key")
+            << QByteArray("GET") << QByteArray("/ws") << QByteArray("unkeyed") << 400 << 0;
+        QTest::newRow("POST /ws upgrade")
+            << QByteArray("POST") << QByteArray("/ws") << QByteArray("keyed") << 400 << 0;
+        QTest::newRow("POST /ws") << QByteArray("POST") << QByteArray("/ws") << QByteArray() << 400 << 0;
+        QTest::newRow("POST / upgrade")
+            << QByteArray("POST") << QByteArray("/") << QByteArray("keyed") << 404 << 0;
+        QTest::newRow("GET /notes upgrade")
+            << QByteArray("GET") << QByteArray("/notes") << QByteArray("keyed") << 404 << 0;
+        QTest::newRow("GET /ws/ upgrade")
+            << QByteArray("GET") << QByteArray("/ws/") << QByteArray("keyed") << 404 << 0;
+    }
+    void routes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, upgrade);
+        QFETCH(int, status);
+        QFETCH(int, clients);
+        HostFixture f;
+        QList<QPair<QByteArray, QByteArray>> headers{{"Accept", "application/json"}};
+        if (!upgrade.isEmpty()) {
+            headers << qMakePair(QByteArray("Connection"), QByteArray("Upgrade"))
+                    << qMakePair(QByteArray("Upgrade"), QByteArray("websocket"))
+                    << qMakePair(QByteArray("Sec-WebSocket-Version"), QByteArray("13"));
+            if (upgrade == "keyed")
+                headers << qMakePair(QByteArray("Sec-WebSocket-Key"), QByteArray("dGhlIHNhbXBsZSBub25jZQ=="));
+        }
+        const HttpResponse r = httpCall(quint16(f.host.port()), method, path, headers);
+        QCOMPARE(r.status, status);
+        if (status == 200) {
+            const auto info = boost::json::parse(r.body.toStdString()).as_object();
+            QCOMPARE(info.at("service").as_string(), "tallowick-sync");
+        } else if (status == 404) {
+            QVERIFY(r.body.contains("\"error\":\"not_found\""));
+        } else if (status == 101) {
+            QCOMPARE(r.header("Upgrade").toLower(), QByteArray("websocket"));
+        }
+        QTRY_COMPARE(f.host.clientCount(), clients);
+    }
+
+    // A stranger gets room for a hello only; an admitted device may send a
+    // vault-sized dump in one message.
+    void messageLimitFollowsTheHello_data()
+    {
+        QTest::addColumn<bool>("helloFirst");
+        QTest::addColumn<int>("kibibytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("stranger, just over the limit") << false << 65 << false;
+        QTest::newRow("stranger, vault-sized") << false << 24 * 1024 << false;
+        QTest::newRow("admitted, vault-sized") << true << 24 * 1024 << true;
+    }
+    void messageLimitFollowsTheHello()
+    {
+        QFETCH(bool, helloFirst);
+        QFETCH(int, kibibytes);
+        QFETCH(bool, kept);
+        HostFixture f;
+        RawSyncPeer peer;
+        QVERIFY(peer.open(f.host.port()));
+        if (helloFirst) {
+            peer.send("hello", f.hello());
+            QTRY_COMPARE(peer.texts.size(), 2);
+        }
+        boost::json::object sound;
+        sound.emplace("sound", "bell");
+        sound.emplace("pad", std::string(size_t(kibibytes) * 1024, 'x'));
+        peer.send("play_sound", sound);
+        if (kept) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.handled.size(), 1, 30000);
+            QCOMPARE(f.handled.first().at("data").as_object().at("pad").as_string().size(),
+                     size_t(kibibytes) * 1024);
+            QVERIFY(!peer.closed);
+            QCOMPARE(f.host.clientCount(), 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(peer.closed, 10000);
+            QTRY_COMPARE(f.host.clientCount(), 0);
+            QVERIFY(f.handled.isEmpty());
+        }
+        QCOMPARE(httpCall(quint16(f.host.port()), "GET", "/health").status, 200);
+    }
+
+    // A request body larger than a stranger's allowance is not buffered:
+    // the connection is dropped as it arrives, long before any deadline.
+    void oversizedRequestIsDropped()
+    {
+        HostFixture f;
+        f.host.setProbation(SyncHost::kProbationLimit, std::chrono::minutes(5));
+        f.host.start(&f.identity, {}, 0);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(f.host.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        const qint64 size = 4 * SyncHost::kProbationBytes;
+        socket.write("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: " + QByteArray::number(size) +
+                     "\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 sent = 0;
+        for (int i = 0; i < 1000 && sent < size && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            if (socket.bytesToWrite() < chunk.size()) {
+                socket.write(chunk);
+                sent += chunk.size();
+            }
+            QTest::qWait(1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 20000);
+        QVERIFY(socket.readAll().isEmpty());
+        QCOMPARE(f.host.probationCount(), 0);
+        QCOMPARE(httpCall(quint16(f.host.port()), "GET", "/health").status, 200);
+    }
+
+    // Peers that connect and never say hello: bounded in number while they
+    // come, gone after the hello deadline, and the host answers throughout.
+    void silentFloodIsBounded_data()
+    {
+        QTest::addColumn<bool>("webSocket");
+        QTest::addColumn<int>("count");
+        QTest::newRow("bare TCP connections") << false << 300;
+        QTest::newRow("WebSockets without hello") << true << 60;
+    }
+    void silentFloodIsBounded()
+    {
+        QFETCH(bool, webSocket);
+        QFETCH(int, count);
+        constexpr int kLimit = 16;
+        HostFixture f;
+        f.host.setProbation(kLimit, std::chrono::milliseconds(3000));
+        f.host.start(
+            &f.identity, [&f](const boost::json::object &e) { f.handled.append(e); }, 0);
+        const quint16 port = quint16(f.host.port());
+
+        // An admitted device is not on probation and outlives the flood.
+        RawSyncPeer admitted;
+        QVERIFY(admitted.open(port));
+        admitted.send("hello", f.hello());
+        QTRY_COMPARE(admitted.texts.size(), 2);
+
+        std::vector<std::unique_ptr<QTcpSocket>> bare;
+        std::vector<std::unique_ptr<RawSyncPeer>> silent;
+        int mostOnProbation = 0;
+        for (int i = 0; i < count; ++i) {
+            if (webSocket) {
+                silent.push_back(std::make_unique<RawSyncPeer>());
+                silent.back()->ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+            } else {
+                bare.push_back(std::make_unique<QTcpSocket>());
+                bare.back()->connectToHost(QHostAddress::LocalHost, port);
+            }
+            QTest::qWait(1);
+            mostOnProbation = std::max(mostOnProbation, f.host.probationCount());
+        }
+        const auto openCount = [&] {
+            int open = 0;
+            for (const auto &socket : bare)
+                open += socket->state() != QAbstractSocket::UnconnectedState;
+            for (const auto &peer : silent)
+                open += peer->ws.state() != QAbstractSocket::UnconnectedState;
+            return open;
+        };
+        // The probation list is full of silent peers, and a request still
+        // gets its answer.
+        QTRY_COMPARE(f.host.probationCount(), kLimit);
+        QVERIFY2(mostOnProbation <= kLimit, qPrintable(QString::number(mostOnProbation)));
+        QCOMPARE(httpCall(port, "GET", "/health").status, 200);
+        QTRY_VERIFY(openCount() <= kLimit);
+
+        // Then the deadline empties it.
+        QTRY_COMPARE_WITH_TIMEOUT(openCount(), 0, 15000);
+        QTRY_COMPARE(f.host.probationCount(), 0);
+        QTRY_COMPARE(f.host.clientCount(), 1);
+        QVERIFY(!admitted.closed);
+        boost::json::object sound;
+        sound.emplace("sound", "bell");
+        f.host.broadcast(QStringLiteral("play_sound"), sound);
+        QTRY_COMPARE(admitted.texts.size(), 3);
     }
 
     void cardEscapesEveryValue()

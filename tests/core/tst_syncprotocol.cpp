@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWebSocketServer>
 
+#include <limits>
+
 using namespace tallowick;
 
 namespace {
@@ -250,6 +252,97 @@ private Q_SLOTS:
                  "[\"" + probe.uuid.toStdString() + "\"]");
         QVERIFY(host.db->noteByUuid(first.uuid));
         QVERIFY(!host.db->noteByUuid(after.uuid));
+    }
+
+    // Values a peer may send that this device cannot hold as they are: each
+    // is either stored in a form that reads back and survives a local edit,
+    // or refused as an unreadable note (not stored, not acknowledged, and
+    // ending its batch).
+    void hostileNoteValues_data()
+    {
+        QTest::addColumn<QString>("patch"); // "<absent>" removes a key
+        QTest::addColumn<bool>("inBatch");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<qint64>("versionAfterEdit");
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        QTest::newRow("five-digit year")
+            << R"({"createdAt":"99999-01-01T00:00:00Z","modifiedAt":"99999-01-01T00:00:00Z"})" << false
+            << true << qint64(4);
+        QTest::newRow("negative year")
+            << R"({"modifiedAt":"-0001-06-01T00:00:00Z"})" << true << true << qint64(4);
+        QTest::newRow("largest version") << R"({"version":9223372036854775807})" << false << true << kMax;
+        QTest::newRow("largest version as text")
+            << R"({"version":"9223372036854775807"})" << true << true << kMax;
+        QTest::newRow("no uuid") << R"({"uuid":"<absent>"})" << false << false << qint64(0);
+        QTest::newRow("null uuid") << R"({"uuid":null})" << false << false << qint64(0);
+        QTest::newRow("empty uuid") << R"({"uuid":""})" << false << false << qint64(0);
+        QTest::newRow("no uuid in a batch") << R"({"uuid":"<absent>"})" << true << false << qint64(0);
+    }
+    void hostileNoteValues()
+    {
+        QFETCH(QString, patch);
+        QFETCH(bool, inBatch);
+        QFETCH(bool, stored);
+        QFETCH(qint64, versionAfterEdit);
+        HostingDevice host;
+        RawSyncPeer peer;
+        QVERIFY(host.admit(peer, kRawId));
+        const Note base = noteWith(QStringLiteral("hostile"), 3);
+        boost::json::object sent = base.toJson();
+        const boost::json::value changes = boost::json::parse(patch.toStdString());
+        for (const auto &kv : changes.as_object()) {
+            if (kv.value().is_string() && kv.value().get_string() == "<absent>")
+                sent.erase(kv.key());
+            else
+                sent[kv.key()] = kv.value();
+        }
+        const qsizetype notesBefore = host.db->noteCount();
+        const Timestamp before = isotime::now();
+        const Note first = noteWith(QStringLiteral("first"));
+        const Note after = noteWith(QStringLiteral("after"));
+        if (inBatch)
+            peer.send("note_batch", boost::json::object{
+                                        {"notes", boost::json::array{first.toJson(), sent, after.toJson()}}});
+        else
+            peer.send("note_upserted", sent);
+        // The probe's acknowledgement comes after whatever the hostile note
+        // caused.
+        const Note probe = noteWith(QStringLiteral("probe"));
+        peer.send("note_upserted", probe.toJson());
+        const auto lastAck = [&] {
+            const QList<qsizetype> acks = peer.indicesOf(QStringLiteral("note_ack"));
+            return acks.isEmpty() ? std::string() : json::compact(peer.data(acks.last()).at("uuids"));
+        };
+        QTRY_COMPARE(lastAck(), "[\"" + probe.uuid.toStdString() + "\"]");
+        QCOMPARE(peer.indicesOf(QStringLiteral("note_ack")).size(), stored ? 2 : 1);
+        // The probe, the batch's first note, the hostile one when stored, and
+        // the batch's last note only when the hostile one did not end it.
+        QCOMPARE(host.db->noteCount(),
+                 notesBefore + 1 + (inBatch ? 1 : 0) + (stored ? 1 : 0) + (inBatch && stored ? 1 : 0));
+        if (inBatch) {
+            QVERIFY(host.db->noteByUuid(first.uuid));
+            QCOMPARE(bool(host.db->noteByUuid(after.uuid)), stored);
+        }
+        if (!stored) {
+            QVERIFY(!host.db->noteByUuid(base.uuid));
+            return;
+        }
+        const NotePtr kept = host.db->noteByUuid(base.uuid);
+        QVERIFY(kept);
+        // Every stored time is one the writer can print and read back; an
+        // unreadable one became the time of arrival.
+        for (const Timestamp t : {kept->createdAt, kept->modifiedAt}) {
+            QCOMPARE(isotime::parse(isotime::format(t)), std::optional(t));
+            QVERIFY(t >= isotime::fromMillis(0));
+        }
+        if (patch.contains(QLatin1String("modifiedAt")))
+            QVERIFY(kept->modifiedAt >= before && kept->modifiedAt <= isotime::now());
+        // A local edit afterwards still counts up, never wraps.
+        auto edited = std::make_shared<Note>(*kept);
+        edited->title = QStringLiteral("edited here");
+        host.notes->upsert(edited);
+        QCOMPARE(host.db->noteByUuid(base.uuid)->version, versionAfterEdit);
+        QCOMPARE(host.db->noteByUuid(base.uuid)->title, QStringLiteral("edited here"));
     }
 
     void ackClearsOnlyKnownNotes()

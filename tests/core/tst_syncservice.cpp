@@ -308,6 +308,61 @@ private Q_SLOTS:
             d.sync->connectManualTrusted(QStringLiteral(" "), absent.deviceId(), QString()));
     }
 
+    // However an attempt fails (at once while opening, later, or never
+    // answering), it ends in the error state with its reason, no socket is
+    // kept, and Easy LAN no longer reports a catch-up as sent.
+    void connectionFailuresEndInError_data()
+    {
+        QTest::addColumn<QString>("target"); // "refused", "unreachable" or "silent"
+        QTest::addColumn<bool>("atOnce");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << "refused" << false << "Sync error: Connection refused";
+        // The broadcast address of the loopback network cannot take a
+        // connection: the socket fails while it opens.
+        QTest::newRow("unreachable") << "unreachable" << true << "Sync error: Network unreachable";
+        QTest::newRow("handshake never answered") << "silent" << false << "Sync error: Connection timed out";
+    }
+    void connectionFailuresEndInError()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, atOnce);
+        QFETCH(QString, message);
+        SyncDevice d(QStringLiteral("Desk"));
+        SyncDevice absent(QStringLiteral("Absent"));
+        d.trust(absent);
+        QTcpServer silent; // accepts the TCP connection, never answers the handshake
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        const QString endpoint = target == QLatin1String("refused") ? absent.endpoint()
+                                 : target == QLatin1String("unreachable")
+                                     ? QStringLiteral("127.255.255.255:%1").arg(absent.port)
+                                     : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        d.sync->setConnectTimeout(std::chrono::milliseconds(500));
+        d.bootstrap();
+        QSignalSpy status(d.sync.get(), &SyncService::statusStream);
+        d.sync->connectManualTrusted(endpoint, absent.deviceId(), QStringLiteral("Absent"));
+        if (atOnce) {
+            QCOMPARE(d.sync->state(), SyncConnectionState::error);
+            QVERIFY(!d.sync->hasClientConnection());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(d.sync->state(), SyncConnectionState::error, 10000);
+        QCOMPARE(d.sync->message(), std::optional(message));
+        QVERIFY(!d.sync->hasClientConnection());
+        QVERIFY(!d.sync->isConnected());
+        QVERIFY(!d.sync->endpoint());
+        QCOMPARE(status.last().at(0).value<SyncConnectionState>(), SyncConnectionState::error);
+        // The attempt stays failed: nothing later turns it back to connected.
+        QTest::qWait(700);
+        QCOMPARE(d.sync->state(), SyncConnectionState::error);
+
+        // Easy LAN retries the last-known peer, waits for that attempt to
+        // fail, and then tells how to reach this device instead.
+        QFuture<QString> text = d.sync->easyLanCatchUp();
+        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), 20000);
+        QVERIFY2(text.result().startsWith(QStringLiteral("Hosting for Easy LAN at ")),
+                 qPrintable(text.result()));
+        QVERIFY(!d.sync->hasClientConnection());
+    }
+
     void pairedDevicesConverge()
     {
         PairedDevices p;

@@ -6,6 +6,8 @@
 #include "util/json.h"
 #include "util/uuid.h"
 
+#include <limits>
+
 namespace tallowick {
 
 namespace {
@@ -177,7 +179,10 @@ bool Note::isMovingPackage() const
 void Note::touchLocal()
 {
     modifiedAt = isotime::now();
-    ++version;
+    // A peer may send the largest version there is; wrapping to the most
+    // negative would make this note lose every later merge.
+    if (version < std::numeric_limits<decltype(version)>::max())
+        ++version;
     dirty = true;
 }
 

@@ -78,7 +78,8 @@ public:
     bool isKnowledge() const;
     bool isMovingPackage() const;
 
-    // Every local write goes through this: now, version + 1, dirty.
+    // Every local write goes through this: now, version + 1 (held at the
+    // largest version rather than wrapping), dirty.
     void touchLocal();
 
     // Last-writer-wins: the higher version wins; on equal versions the

@@ -1,13 +1,13 @@
 #include "synchost.h"
 
 #include "services/identityservice.h"
+#include "sync/synclistener.h"
 #include "sync/syncwire.h"
 #include "util/json.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -27,6 +27,14 @@ bool isInformationPath(const QString &path)
 bool isUpgradeRequest(const QHttpServerRequest &request)
 {
     return request.value("Upgrade").trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+// Only these reach the WebSocket side; every other request, upgrade header
+// or not, is answered by the routes.
+bool isSyncUpgrade(const QHttpServerRequest &request)
+{
+    return request.method() == QHttpServerRequest::Method::Get && request.url().path() == syncwire::kWsPath &&
+           isUpgradeRequest(request) && !request.value("Sec-WebSocket-Key").trimmed().isEmpty();
 }
 
 QString escaped(const QString &text)
@@ -64,7 +72,7 @@ void SyncHost::start(IdentityService *identity, MessageHandler onMessage, int po
     stop();
     m_identity = identity;
     m_onMessage = std::move(onMessage);
-    auto *server = new QTcpServer(this);
+    auto *server = new SyncListener(m_probationLimit, m_helloDeadline, kProbationBytes, this);
     if (!server->listen(QHostAddress::AnyIPv4, quint16(port))) {
         const std::string reason = server->errorString().toStdString();
         delete server;
@@ -103,6 +111,17 @@ void SyncHost::stop()
         m_server->deleteLater();
         m_server = nullptr;
     }
+}
+
+void SyncHost::setProbation(int limit, std::chrono::milliseconds helloDeadline)
+{
+    m_probationLimit = limit;
+    m_helloDeadline = helloDeadline;
+}
+
+int SyncHost::probationCount() const
+{
+    return m_server ? m_server->probationCount() : 0;
 }
 
 int SyncHost::port() const
@@ -212,27 +231,38 @@ QString SyncHost::easyLanCard(const boost::json::object &information) const
 
 bool SyncHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Returning true for an upgrade request hands the socket to the
+    // WebSocket side whatever was written; returning false has it answered
+    // by missingHandler and then closed. So upgrade requests other than a
+    // real one on "/ws" are answered there.
+    if (isUpgradeRequest(request))
+        return isSyncUpgrade(request);
+    route(request, socket);
+    return true;
+}
+
+void SyncHost::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    // Upgrade requests refused above; Qt closes the connection after this.
+    route(request, socket);
+}
+
+void SyncHost::route(const QHttpServerRequest &request, QTcpSocket *socket)
+{
     const QString path = request.url().path();
     if (request.method() == QHttpServerRequest::Method::Get && isInformationPath(path)) {
-        if (isUpgradeRequest(request))
-            return false;
         answerHostInformation(request, socket);
-        return true;
+        return;
     }
     if (path == syncwire::kWsPath) {
-        // A valid upgrade is handed to the WebSocket side by returning true
-        // without writing anything.
-        if (isUpgradeRequest(request))
-            return true;
+        // Not a usable upgrade (no key, another method, no upgrade at all).
         {
             auto responder = makeResponder(request, socket);
             responder.write(QHttpServerResponder::StatusCode::BadRequest);
         }
         socket->disconnectFromHost();
-        return true;
+        return;
     }
-    if (isUpgradeRequest(request))
-        return false;
     auto responder = makeResponder(request, socket);
     boost::json::object body;
     body.emplace("ok", false);
@@ -240,18 +270,6 @@ bool SyncHost::handleRequest(const QHttpServerRequest &request, QTcpSocket *sock
     body.emplace("hint", json::fromQString(kHint));
     responder.write(utf8(json::compact(body)), {{"Content-Type", "application/json"}},
                     QHttpServerResponder::StatusCode::NotFound);
-    return true;
-}
-
-void SyncHost::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    // Only refused upgrades on other paths come here; they get the same
-    // closing answer as any malformed upgrade.
-    {
-        auto responder = makeResponder(request, socket);
-        responder.write(QHttpServerResponder::StatusCode::BadRequest);
-    }
-    socket->disconnectFromHost();
 }
 
 void SyncHost::answerHostInformation(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -285,6 +303,10 @@ void SyncHost::takePendingConnections()
             ws->deleteLater();
             continue;
         }
+        // A stranger gets room for a hello and no more; a larger frame or
+        // message ends the connection (see admit() for the later limit).
+        ws->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageBeforeHello);
+        ws->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageBeforeHello);
         m_clients.append(ws);
         connect(ws, &QWebSocket::textMessageReceived, this,
                 [this, ws](const QString &text) { onTextMessage(ws, text); });
@@ -294,6 +316,16 @@ void SyncHost::takePendingConnections()
             forget(ws);
         });
     }
+}
+
+void SyncHost::admit(QWebSocket *connection)
+{
+    // A verified device may send its whole vault in one message, and stays
+    // as long as it likes.
+    connection->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageAfterHello);
+    connection->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageAfterHello);
+    if (m_server)
+        m_server->admit(connection->peerAddress(), connection->peerPort());
 }
 
 void SyncHost::forget(QWebSocket *connection)
@@ -318,6 +350,7 @@ void SyncHost::onTextMessage(QWebSocket *connection, const QString &text)
     const boost::json::object &data = envelope->at("data").get_object();
     if (event == QLatin1String("hello")) {
         if (acceptHello(connection, data)) {
+            admit(connection);
             boost::json::object ack;
             if (m_identity) {
                 ack.emplace("deviceId", json::fromQString(m_identity->device().deviceId));

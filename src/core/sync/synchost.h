@@ -9,14 +9,15 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
-class QTcpServer;
 class QWebSocket;
 
 namespace tallowick {
 
 class IdentityService;
+class SyncListener;
 
 // The server side of LAN sync on the sync port: host information and the
 // Easy LAN card over HTTP, and the sync WebSocket at "/ws". A connection
@@ -34,6 +35,13 @@ public:
     using MessageHandler = std::function<void(const boost::json::object &envelope)>;
 
     static constexpr int kGoingAwayCloseCode = 1001;
+    // Connections that have not passed hello yet (HTTP requests included)
+    // and how long one may stay so; beyond either it is dropped.
+    static constexpr int kProbationLimit = 64;
+    static constexpr std::chrono::milliseconds kHelloDeadline{5000};
+    // Bytes a connection may send before its hello is accepted: room for
+    // any request this host answers and for a handshake and a hello.
+    static constexpr qint64 kProbationBytes = 1024 * 1024;
 
     explicit SyncHost(QObject *parent = nullptr);
     ~SyncHost() override;
@@ -44,6 +52,13 @@ public:
     // Closes every connection, forgets them and closes the listening socket
     // at once, so the port is free when this returns.
     void stop();
+
+    // For the next start(); the defaults are kProbationLimit and
+    // kHelloDeadline.
+    void setProbation(int limit, std::chrono::milliseconds helloDeadline);
+    // Open connections that have not passed hello, HTTP ones included; 0
+    // while stopped.
+    int probationCount() const;
 
     bool isRunning() const { return m_server != nullptr; }
     // The port listened on, 0 while stopped.
@@ -75,11 +90,15 @@ private:
     void takePendingConnections();
     void onTextMessage(QWebSocket *connection, const QString &text);
     void forget(QWebSocket *connection);
+    void route(const QHttpServerRequest &request, QTcpSocket *socket);
     void answerHostInformation(const QHttpServerRequest &request, QTcpSocket *socket);
+    void admit(QWebSocket *connection);
 
     IdentityService *m_identity = nullptr;
     MessageHandler m_onMessage;
-    QTcpServer *m_server = nullptr;
+    SyncListener *m_server = nullptr;
+    int m_probationLimit = kProbationLimit;
+    std::chrono::milliseconds m_helloDeadline = kHelloDeadline;
     QList<QWebSocket *> m_clients;
     QHash<QWebSocket *, QString> m_admitted;
 };

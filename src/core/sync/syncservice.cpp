@@ -71,6 +71,8 @@ class CatchUpRun
 {
 public:
     QPromise<QString> promise;
+    QList<DiscoveryAdvertisement> peers;
+    int newTrust = 0;
     void finish(const QString &text)
     {
         promise.addResult(text);
@@ -245,11 +247,12 @@ void SyncService::connectToTrustedEndpoint(const QString &endpoint, const QStrin
 
     const qint64 port = m_settings ? m_settings->lanPort() : SettingsService::kDefaultLanPort;
     QString normalized = endpoint.trimmed();
+    QUrl url;
     try {
         if (!normalized.startsWith(QLatin1String("ws")) && !normalized.contains(QLatin1Char(':')))
             normalized += QLatin1Char(':') + portText(port);
-        const QUrl url = resolveSyncWsUri(normalized, int(port));
-        openChannel(url);
+        url = resolveSyncWsUri(normalized, int(port));
+        prepareChannel();
         m_endpoint = normalized;
         m_peerName = peerName;
     } catch (const std::exception &e) {
@@ -274,6 +277,10 @@ void SyncService::connectToTrustedEndpoint(const QString &endpoint, const QStrin
                                                  QStringLiteral(" · catching up…"));
     if (m_settings)
         m_settings->setLastKnownPeer(normalized, peerDeviceId, peerName);
+    // Opening comes last: a failure the socket reports while it opens (an
+    // unreachable address, a link that is down) must land after "connected"
+    // and replace it, as a later refusal or timeout does.
+    openChannel(url);
 }
 
 void SyncService::connectManualTrusted(const QString &host, const QString &peerDeviceId,
@@ -282,9 +289,12 @@ void SyncService::connectManualTrusted(const QString &host, const QString &peerD
     connectToTrustedEndpoint(normalizeManualHost(host), peerDeviceId, peerName, QStringLiteral("manual"));
 }
 
-void SyncService::openChannel(const QUrl &url)
+void SyncService::prepareChannel()
 {
     auto *ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Until the host's hello_ack is verified, the host is a stranger too.
+    ws->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageBeforeHello);
+    ws->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageBeforeHello);
     m_channel = ws;
     m_verified = false;
     m_outbox.clear();
@@ -296,6 +306,7 @@ void SyncService::openChannel(const QUrl &url)
         const QStringList queued = std::exchange(m_outbox, {});
         for (const QString &text : queued)
             ws->sendTextMessage(text);
+        announceSettled();
     });
     connect(ws, &QWebSocket::textMessageReceived, this,
             [this, ws](const QString &text) { onChannelText(ws, text); });
@@ -316,8 +327,15 @@ void SyncService::openChannel(const QUrl &url)
     QObject::disconnect(m_connectTimer, nullptr, this, nullptr);
     connect(m_connectTimer, &QTimer::timeout, this,
             [this, ws] { onChannelError(ws, QStringLiteral("Connection timed out")); });
-    m_connectTimer->start(kConnectTimeout);
-    ws->open(url);
+}
+
+void SyncService::openChannel(const QUrl &url)
+{
+    if (!m_channel)
+        return;
+    // The socket itself never gives up on a silent address.
+    m_connectTimer->start(m_connectTimeout);
+    m_channel->open(url);
 }
 
 void SyncService::closeChannel()
@@ -346,10 +364,20 @@ void SyncService::closeChannel()
 
 void SyncService::forgetChannel()
 {
+    const bool had = m_channel != nullptr;
     closeChannel();
     m_endpoint.reset();
     m_peerName.reset();
     m_verified = false;
+    if (had)
+        announceSettled();
+}
+
+void SyncService::announceSettled()
+{
+    // From the event loop: whoever ended the connection sets the state
+    // right after, and waiters must see that state, not the one before.
+    QTimer::singleShot(0, this, [this] { Q_EMIT attemptSettled(); });
 }
 
 void SyncService::onChannelDone(QWebSocket *channel)
@@ -429,6 +457,10 @@ void SyncService::handleIncoming(const boost::json::object &envelope, Origin ori
                 if (!checkPeerHello(data))
                     return;
                 m_verified = true;
+                if (m_channel) {
+                    m_channel->setMaxAllowedIncomingMessageSize(syncwire::kMaxMessageAfterHello);
+                    m_channel->setMaxAllowedIncomingFrameSize(syncwire::kMaxMessageAfterHello);
+                }
                 if (event == kHello)
                     send(kHelloAck, helloAckPayload());
                 pushFullNoteDump();
@@ -463,7 +495,7 @@ void SyncService::mergeNoteUpserted(const boost::json::object *data)
 {
     if (!data)
         return;
-    const Note remote = Note::fromJson(*data);
+    const Note remote = syncwire::readPeerNote(*data);
     m_repository->mergeRemote(remote);
     sendNoteAck({remote.uuid});
     recordCatchUp(1);
@@ -487,7 +519,7 @@ void SyncService::mergeNoteBatch(const boost::json::object *data)
             break;
         }
         try {
-            received.append(Note::fromJson(element.get_object()));
+            received.append(syncwire::readPeerNote(element.get_object()));
         } catch (const DecodeError &) {
             complete = false;
             break;
@@ -616,17 +648,41 @@ QFuture<QString> SyncService::easyLanCatchUp()
     return result;
 }
 
-void SyncService::continueCatchUp(std::shared_ptr<CatchUpRun> run)
+void SyncService::whenAttemptSettles(std::function<void()> then)
 {
-    if (isConnected()) {
-        pushFullNoteDump();
-        boost::json::object full;
-        full.emplace("full", true);
-        send(kSyncRequest, full);
-        run->finish(QStringLiteral("Catch-up sent to ") + m_peerName.value_or(QStringLiteral("peer")) +
-                    QStringLiteral(" · packages & notes included"));
+    if (!m_channel || m_channel->state() == QAbstractSocket::ConnectedState) {
+        then();
         return;
     }
+    // Checked again at every settling: the one announced may belong to an
+    // earlier attempt than the one now opening.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &SyncService::attemptSettled, this, [this, once, then = std::move(then)]() mutable {
+        QObject::disconnect(*once);
+        whenAttemptSettles(std::move(then));
+    });
+}
+
+void SyncService::continueCatchUp(std::shared_ptr<CatchUpRun> run)
+{
+    // A connection still opening may yet fail (refused, timed out): the
+    // answer waits until it is up or gone, so it tells what really happened.
+    whenAttemptSettles([this, run] {
+        if (isConnected()) {
+            pushFullNoteDump();
+            boost::json::object full;
+            full.emplace("full", true);
+            send(kSyncRequest, full);
+            run->finish(QStringLiteral("Catch-up sent to ") + m_peerName.value_or(QStringLiteral("peer")) +
+                        QStringLiteral(" · packages & notes included"));
+            return;
+        }
+        scanForCatchUp(run);
+    });
+}
+
+void SyncService::scanForCatchUp(std::shared_ptr<CatchUpRun> run)
+{
     whenFinished(scanLan(), this, [this, run](const QFuture<QList<DiscoveryAdvertisement>> &scan) {
         QList<DiscoveryAdvertisement> peers =
             scan.isCanceled() ? QList<DiscoveryAdvertisement>() : scan.result();
@@ -645,41 +701,53 @@ void SyncService::continueCatchUp(std::shared_ptr<CatchUpRun> run)
             });
             return;
         }
-        int newTrust = 0;
-        for (const DiscoveryAdvertisement &peer : std::as_const(peers)) {
-            try {
-                if (!m_identity->isTrustedDevice(peer.deviceId)) {
-                    if (!m_settings->easyLanTrust())
-                        continue;
-                    const QString vaultBefore = m_identity->vault().vaultId;
-                    m_identity->trustPeerEasy(peer);
-                    ++newTrust;
-                    // Joining the peer's vault changes what this device must
-                    // announce; a stale vault id in the air would make the
-                    // peer join the old vault on its own Easy LAN run.
-                    if (m_identity->vault().vaultId != vaultBefore) {
-                        if (const auto own = m_discovery->ownAdvertisement();
-                            own && m_discovery->isAdvertising())
-                            m_discovery->startAdvertising(m_identity->advertisement(own->host, own->port));
-                    }
-                }
-                connectToTrustedEndpoint(peer.host + QLatin1Char(':') + QString::number(peer.port),
-                                         peer.deviceId, peer.deviceName, QStringLiteral("LAN"));
-                if (m_state == SyncConnectionState::connected ||
-                    (m_state == SyncConnectionState::hosting && hostClientCount() > 0)) {
-                    run->finish(
-                        QStringLiteral("LAN sync with ") + peer.deviceName +
-                        (newTrust >= 1 ? QStringLiteral(" · new trust: %1").arg(newTrust) : QString()) +
-                        QStringLiteral(" · notes + Moving packs sharing"));
-                    return;
-                }
-            } catch (const std::exception &) {
-                continue;
-            }
-        }
+        run->peers = peers;
+        tryCatchUpPeer(run, 0);
+    });
+}
+
+void SyncService::tryCatchUpPeer(std::shared_ptr<CatchUpRun> run, qsizetype index)
+{
+    if (index >= run->peers.size()) {
         run->finish(QStringLiteral("Saw %1 nearby device(s) but could not connect. Enable Easy LAN trust in "
                                    "Settings, or pair fingerprints once.")
-                        .arg(peers.size()));
+                        .arg(run->peers.size()));
+        return;
+    }
+    const DiscoveryAdvertisement peer = run->peers.at(index);
+    try {
+        if (!m_identity->isTrustedDevice(peer.deviceId)) {
+            if (!m_settings->easyLanTrust()) {
+                tryCatchUpPeer(run, index + 1);
+                return;
+            }
+            const QString vaultBefore = m_identity->vault().vaultId;
+            m_identity->trustPeerEasy(peer);
+            ++run->newTrust;
+            // Joining the peer's vault changes what this device must
+            // announce; a stale vault id in the air would make the peer join
+            // the old vault on its own Easy LAN run.
+            if (m_identity->vault().vaultId != vaultBefore) {
+                if (const auto own = m_discovery->ownAdvertisement(); own && m_discovery->isAdvertising())
+                    m_discovery->startAdvertising(m_identity->advertisement(own->host, own->port));
+            }
+        }
+        connectToTrustedEndpoint(peer.host + QLatin1Char(':') + QString::number(peer.port), peer.deviceId,
+                                 peer.deviceName, QStringLiteral("LAN"));
+    } catch (const std::exception &) {
+        tryCatchUpPeer(run, index + 1);
+        return;
+    }
+    whenAttemptSettles([this, run, index, name = peer.deviceName] {
+        if (m_state == SyncConnectionState::connected ||
+            (m_state == SyncConnectionState::hosting && hostClientCount() > 0)) {
+            run->finish(
+                QStringLiteral("LAN sync with ") + name +
+                (run->newTrust >= 1 ? QStringLiteral(" · new trust: %1").arg(run->newTrust) : QString()) +
+                QStringLiteral(" · notes + Moving packs sharing"));
+            return;
+        }
+        tryCatchUpPeer(run, index + 1);
     });
 }
 

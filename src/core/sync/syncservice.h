@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,8 @@ public:
     // Until attached, every operation that needs the settings or the
     // identity does nothing.
     void attach(IdentityService *identity, SettingsService *settings);
+    // For the next connection attempts; kConnectTimeout unless changed.
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
 
     // Applies the settings: offline, or advertising, hosting and contacting
     // the last-known peer. The future fails (DiscoveryError) when the
@@ -116,11 +119,17 @@ Q_SIGNALS:
     // Every change of state or message, and every catch-up.
     void statusStream(tallowick::SyncConnectionState state);
     void catchUpStream(const tallowick::CatchUpReport &report);
+    // A client connection has finished opening (it is up, or it is gone),
+    // and the state says which.
+    void attemptSettled();
 
 private:
     void setState(SyncConnectionState state, const QString &message);
     void emitStatus();
     boost::json::object helloAckPayload() const;
+    // Creates the client socket and listens to it; openChannel then starts
+    // the connection, so failures reported while opening find it listened to.
+    void prepareChannel();
     void openChannel(const QUrl &url);
     void closeChannel();
     void writeToChannel(const QString &text);
@@ -133,7 +142,12 @@ private:
     void mergeNoteBatch(const boost::json::object *data);
     void sendNoteAck(const QStringList &uuids);
     void continueBootstrap(const QString &ip);
+    void announceSettled();
+    // Runs then once no client connection is still opening.
+    void whenAttemptSettles(std::function<void()> then);
     void continueCatchUp(std::shared_ptr<class CatchUpRun> run);
+    void scanForCatchUp(std::shared_ptr<class CatchUpRun> run);
+    void tryCatchUpPeer(std::shared_ptr<class CatchUpRun> run, qsizetype index);
 
     TallowickDatabase &m_database;
     std::unique_ptr<NoteRepository> m_repository;
@@ -144,6 +158,7 @@ private:
 
     QWebSocket *m_channel = nullptr;
     QTimer *m_connectTimer = nullptr;
+    std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
     QStringList m_outbox;
     bool m_verified = false;
 

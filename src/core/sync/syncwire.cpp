@@ -1,5 +1,6 @@
 #include "syncwire.h"
 
+#include "models/decodeerror.h"
 #include "util/json.h"
 
 namespace tallowick::syncwire {
@@ -50,6 +51,17 @@ const boost::json::object *dataOf(const boost::json::object &envelope)
     if (const auto *d = envelope.if_contains("data"); d && d->is_object())
         return &d->get_object();
     return nullptr;
+}
+
+Note readPeerNote(const boost::json::object &o)
+{
+    const boost::json::value *uuid = o.if_contains("uuid");
+    if (!uuid || uuid->is_null())
+        throw DecodeError("a note without a uuid");
+    Note note = Note::fromJson(o);
+    if (note.uuid.isEmpty())
+        throw DecodeError("a note with an empty uuid");
+    return note;
 }
 
 } // namespace tallowick::syncwire

@@ -164,20 +164,34 @@ std::optional<Timestamp> parse(std::string_view text)
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 || minute > 59 || second > 59)
         return std::nullopt;
 
+    // Only the years the writer prints (0000 to 9999) are readable: a wider
+    // year would wrap inside the calendar types and turn a far future into a
+    // far past, which decides last-writer-wins the wrong way.
+    if (year < 0 || year > 9999)
+        return std::nullopt;
     const year_month_day ymd{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                              std::chrono::day{unsigned(day)}};
     if (!ymd.ok())
         return std::nullopt;
     const sys_days date{ymd};
+    Timestamp result;
     if (hasZone) {
-        return Timestamp{date} + hours{hour} + minutes{minute} + seconds{second} + microseconds{micros} -
-               minutes{zoneMinutes};
+        result = Timestamp{date} + hours{hour} + minutes{minute} + seconds{second} + microseconds{micros} -
+                 minutes{zoneMinutes};
+    } else {
+        // Local wall-clock time: let Qt apply the zone rules of that date.
+        QDateTime local(QDate(year, month, day), QTime(hour % 24, minute, second), Qt::LocalTime);
+        if (hour == 24)
+            local = local.addDays(1);
+        result = fromMillis(local.toMSecsSinceEpoch()) + microseconds{micros};
     }
-    // Local wall-clock time: let Qt apply the zone rules of that date.
-    QDateTime local(QDate(year, month, day), QTime(hour % 24, minute, second), Qt::LocalTime);
-    if (hour == 24)
-        local = local.addDays(1);
-    return fromMillis(local.toMSecsSinceEpoch()) + microseconds{micros};
+    // A zone or "24:00" can still carry an edge date across the writable
+    // range; such an instant could not be written back, so it is unreadable.
+    static constexpr Timestamp kFirst{sys_days{std::chrono::year{0} / 1 / 1}};
+    static constexpr Timestamp kEnd{sys_days{std::chrono::year{10000} / 1 / 1}};
+    if (result < kFirst || result >= kEnd)
+        return std::nullopt;
+    return result;
 }
 
 Timestamp fromMillis(qint64 ms)

@@ -22,7 +22,8 @@ std::string format(Timestamp t);
 
 // Accepts the extended and the basic ISO-8601 forms ("2026-12-16",
 // "2026-12-16 06:19", "20261216T061940,5+0100", ...). A text without a zone
-// designator is local time. Returns nothing for text it cannot read.
+// designator is local time. Returns nothing for text it cannot read, and for
+// instants outside the years 0000 to 9999, which format() cannot print.
 std::optional<Timestamp> parse(std::string_view text);
 
 Timestamp fromMillis(qint64 ms);
