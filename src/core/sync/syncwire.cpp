@@ -18,7 +18,7 @@ std::optional<boost::json::object> decode(const QString &text, std::string &erro
 {
     const QByteArray utf8 = text.toUtf8();
     boost::system::error_code ec;
-    boost::json::value v = boost::json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), ec);
+    boost::json::value v = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())), ec);
     if (ec) {
         error = ec.message();
         return std::nullopt;
