@@ -1,0 +1,133 @@
+// A stranger on the LAN against the real program's sync port: huge messages
+// before any hello and a flood of connections that never say anything. The
+// node must keep its memory, drop the strangers and keep answering.
+
+#include "headlessnode.h"
+#include "httpclient.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+#include <algorithm>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The sync port is a device setting; a test vault gets a free one so tests
+// running side by side do not meet on the default port.
+bool presetSyncPort(const QString &dir, quint16 port)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open((dir + QStringLiteral("/tallowick.sqlite3")).toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    const QByteArray sql =
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN "
+        "('text','int','bool')), value NOT NULL);"
+        "INSERT INTO prefs VALUES ('lan_port', 'int', " +
+        QByteArray::number(port) + ");";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+class TestHostilePeer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    HeadlessNode m_node;
+    quint16 m_syncPort = 0;
+
+    int health(quint16 port) { return httpCall(port, "GET", "/health", {}, {}, "127.0.0.1", 5000).status; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_syncPort = freePort();
+        QVERIFY(presetSyncPort(m_dir.path(), m_syncPort));
+        QVERIFY2(m_node.start(m_dir.path()), m_node.output.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(health(m_syncPort), 200, 20000);
+    }
+
+    void hugeMessagesBeforeHelloAreDropped()
+    {
+        const qint64 pid = m_node.process->processId();
+        const qint64 before = residentKiB(pid);
+        QVERIFY(before > 0);
+        const QString huge(32 * 1024 * 1024, u'x');
+        std::vector<std::unique_ptr<QWebSocket>> sockets;
+        for (int i = 0; i < 3; ++i) {
+            auto ws = std::make_unique<QWebSocket>();
+            ws->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_syncPort)));
+            QTRY_COMPARE_WITH_TIMEOUT(ws->state(), QAbstractSocket::ConnectedState, 10000);
+            ws->sendTextMessage(huge);
+            sockets.push_back(std::move(ws));
+        }
+        for (const auto &ws : sockets)
+            QTRY_COMPARE_WITH_TIMEOUT(ws->state(), QAbstractSocket::UnconnectedState, 20000);
+        QCOMPARE(health(m_syncPort), 200);
+        QCOMPARE(httpCall(m_node.apiPort, "GET", "/api/v1/health").status, 200);
+        // Three 32 MiB messages held whole would add hundreds of MiB.
+        const qint64 after = residentKiB(pid);
+        QVERIFY2(after - before < 48 * 1024,
+                 qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(before).arg(after)));
+    }
+
+    void silentConnectionsAreDroppedAndTheNodeKeepsAnswering()
+    {
+        constexpr int kSockets = 400;
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < kSockets; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QHostAddress::LocalHost, m_syncPort);
+            silent.push_back(std::move(s));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silent.begin(), silent.end(),
+                                             [](const auto &s) {
+                                                 return s->state() != QAbstractSocket::ConnectingState &&
+                                                        s->state() != QAbstractSocket::HostLookupState;
+                                             }),
+                                 20000);
+        // While the strangers sit there, both servers answer.
+        QCOMPARE(health(m_syncPort), 200);
+        QCOMPARE(httpCall(m_node.apiPort, "GET", "/api/v1/health").status, 200);
+        // None is kept beyond the hello deadline.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(silent.begin(), silent.end(),
+                        [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; }),
+            20000);
+        QCOMPARE(health(m_syncPort), 200);
+    }
+
+    void cleanupTestCase() { QCOMPARE(m_node.stop(), 0); }
+};
+
+QTEST_GUILESS_MAIN(TestHostilePeer)
+#include "tst_hostilepeer.moc"
