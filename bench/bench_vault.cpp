@@ -165,6 +165,83 @@ void benchBulk()
              .arg(bulk / rawBulk, 0, 'f', 1));
 }
 
+// Two vault objects on one file, as two processes of the program: what it
+// costs one of them to take in the other's writes, and to find there are none.
+void benchShared(int count)
+{
+    QRandomGenerator rng(42);
+    QTemporaryDir dir;
+    {
+        auto seed = TallowickDatabase::open(dir.path());
+        QList<NotePtr> notes;
+        for (int i = 0; i < count; ++i)
+            notes.append(generatedNote(rng, i));
+        seed->putNotesBulk(notes);
+    }
+    auto reader = TallowickDatabase::open(dir.path());
+    auto writer = TallowickDatabase::open(dir.path());
+    const auto all = writer->allNotes();
+    RawStore raw(dir.filePath(QStringLiteral("raw.sqlite3")));
+    constexpr int kChanged = 100;
+    std::vector<double> pullMs, rawMs;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> uuids;
+        writer->write([&] {
+            for (int i = 0; i < kChanged; ++i) {
+                const NotePtr &n = all[qsizetype(rng.bounded(count))];
+                n->body += u'.';
+                writer->putNote(n);
+                uuids.push_back(n->uuid.toStdString());
+                raw.write(uuids.back(), json::compact(n->toJson()));
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        reader->refresh();
+        pullMs.push_back(t.nsecsElapsed() / 1e6);
+        // The least the reader must do: fetch the same rows by key and
+        // decode them into notes.
+        t.restart();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw.db, "SELECT v FROM t WHERE k = ?1", -1, &st, nullptr);
+        size_t decoded = 0;
+        for (const std::string &uuid : uuids) {
+            sqlite3_bind_text(st, 1, uuid.data(), int(uuid.size()), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                const std::string_view v(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                         size_t(sqlite3_column_bytes(st, 0)));
+                decoded += Note::fromJson(boost::json::parse(v).as_object()).body.size() > 0 ? 1 : 0;
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        rawMs.push_back(t.nsecsElapsed() / 1e6);
+        if (decoded == 0)
+            std::fprintf(stderr, "reference decoded nothing\n");
+    }
+    const double pull = medianMs(pullMs), rawRead = medianMs(rawMs);
+    line(qPrintable(QStringLiteral("vault_take_in_%1_changes_of_%2").arg(kChanged).arg(count)), pull, "ms", 5,
+         QStringLiteral("median; keyed raw read and decode of the same rows %1 ms, ratio %2x")
+             .arg(rawRead, 0, 'f', 3)
+             .arg(pull / rawRead, 0, 'f', 1));
+
+    std::vector<double> idleUs, versionUs;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        reader->refresh();
+        idleUs.push_back(t.nsecsElapsed() / 1e3);
+        t.restart();
+        reader->prefs().dataVersion();
+        versionUs.push_back(t.nsecsElapsed() / 1e3);
+    }
+    const double idle = medianMs(idleUs), version = medianMs(versionUs);
+    line("vault_refresh_nothing_changed", idle, "us", 200,
+         QStringLiteral("median; a bare data_version query %1 us, ratio %2x")
+             .arg(version, 0, 'f', 2)
+             .arg(idle / version, 0, 'f', 1));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,5 +250,6 @@ int main(int argc, char **argv)
     for (int count : {1000, 10000, 50000})
         benchSize(count);
     benchBulk();
+    benchShared(10000);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace tallowick {
 
 namespace {
@@ -412,11 +414,26 @@ std::vector<PrefsStore::Change> PrefsStore::changesSince(qint64 after) const
         while (s.step())
             out.push_back({std::string(s.columnText(0)), std::string(s.columnText(1)), {}, true});
     }
-    Stmt s(m_db, "SELECT collection, uuid, json FROM vault_records WHERE rev > ?1 ORDER BY collection, seq");
+    // Sorted here, not by the query: an ORDER BY on (collection, seq) lets
+    // SQLite walk the whole ordering index instead of the few changed rows.
+    struct Row
+    {
+        qint64 seq;
+        Change change;
+    };
+    std::vector<Row> rows;
+    Stmt s(m_db, "SELECT collection, uuid, json, seq FROM vault_records WHERE rev > ?1");
     s.integer(1, after);
     while (s.step())
-        out.push_back({std::string(s.columnText(0)), std::string(s.columnText(1)),
-                       std::string(s.columnText(2)), false});
+        rows.push_back({s.columnInt(3),
+                        {std::string(s.columnText(0)), std::string(s.columnText(1)),
+                         std::string(s.columnText(2)), false}});
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return a.change.collection != b.change.collection ? a.change.collection < b.change.collection
+                                                          : a.seq < b.seq;
+    });
+    for (Row &row : rows)
+        out.push_back(std::move(row.change));
     return out;
 }
 
