@@ -167,12 +167,12 @@ private Q_SLOTS:
     void conflictCopy()
     {
         Note local = localNote();
+        local.uuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
         local.isLocked = true;
         local.links.append(NoteLink{QStringLiteral("t"), QStringLiteral("related")});
         Note remote = local;
         remote.version = 12;
         remote.body = QStringLiteral("their body");
-        const Timestamp before = isotime::now();
         const NoteMergeResult r = Note::mergeLww(local, remote);
         QVERIFY(r.conflict);
         const Note &c = *r.conflict;
@@ -190,8 +190,9 @@ private Q_SLOTS:
                                       {QStringLiteral("conflict_version"), QStringLiteral("4")},
                                       {QStringLiteral("winner_version"), QStringLiteral("12")}};
         QVERIFY(c.fields == expectedFields);
+        // Named after the lost version, so every device makes this same copy.
+        QCOMPARE(c.uuid, QStringLiteral("32e88dd2-9789-5ff1-8f91-38aad391c3a2"));
         // Everything else is a new note's default.
-        QVERIFY(c.uuid != local.uuid && c.uuid.size() == 36);
         QCOMPARE(c.id, 0);
         QCOMPARE(c.version, 1);
         QVERIFY(c.dirty);
@@ -199,8 +200,44 @@ private Q_SLOTS:
         QVERIFY(!c.isPinned && !c.isLocked && !c.tombstone && !c.hasChecklist);
         QCOMPARE(c.sortOrder, 0);
         QVERIFY(c.links.isEmpty());
-        QVERIFY(c.createdAt >= before);
-        QCOMPARE(c.modifiedAt, c.createdAt);
+        QCOMPARE(c.createdAt, local.modifiedAt);
+        QCOMPARE(c.modifiedAt, local.modifiedAt);
+    }
+
+    void oneLostVersionGivesOneCopy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("sameCopy");
+        QTest::newRow("another winner") << "winner" << true;
+        QTest::newRow("lost version number") << "version" << false;
+        QTest::newRow("lost title") << "title" << false;
+        QTest::newRow("lost body") << "body" << false;
+    }
+
+    void oneLostVersionGivesOneCopy()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, sameCopy);
+        const Note local = localNote();
+        Note remote = local;
+        remote.version = 9;
+        remote.body = QStringLiteral("theirs");
+        Note otherLocal = local;
+        Note otherRemote = remote;
+        if (change == QLatin1String("winner")) {
+            otherRemote.version = 11;
+            otherRemote.body = QStringLiteral("another device's");
+        } else if (change == QLatin1String("version")) {
+            otherLocal.version = 5;
+        } else if (change == QLatin1String("title")) {
+            otherLocal.title = QStringLiteral("Local title!");
+        } else {
+            otherLocal.body = QStringLiteral("local body!");
+        }
+        const auto first = Note::mergeLww(local, remote).conflict;
+        const auto second = Note::mergeLww(otherLocal, otherRemote).conflict;
+        QVERIFY(first && second);
+        QCOMPARE(first->uuid == second->uuid, sameCopy);
     }
 
     void conflictTitleUsesTheDisplayTitle()

@@ -440,6 +440,40 @@ private Q_SLOTS:
         QCOMPARE(v.db->noteByUuid(remote.uuid)->title, QStringLiteral("theirs"));
         QVERIFY(v.db->noteByUuid(conflict->uuid)->body.startsWith(QStringLiteral("<!-- conflict of ")));
     }
+
+    void aLostVersionIsCopiedOncePerVault()
+    {
+        // Two devices hold the same version and both lose it to a third.
+        VaultFixture a;
+        VaultFixture b;
+        NoteRepository repoA(*a.db);
+        NoteRepository repoB(*b.db);
+        auto mine = put(*a.db, QStringLiteral("shopping"));
+        Note shared = *mine;
+        shared.id = 0;
+        repoB.mergeRemote(shared);
+        Note winner = shared;
+        winner.version = shared.version + 3;
+        winner.title = QStringLiteral("errands");
+        const NotePtr copyA = repoA.mergeRemote(winner);
+        const NotePtr copyB = repoB.mergeRemote(winner);
+        QVERIFY(copyA && copyB);
+        QCOMPARE(copyA->uuid, copyB->uuid);
+
+        // Each device's copy reaches the other: one record, no copy of it.
+        Note fromB = *copyB;
+        fromB.id = 0;
+        QVERIFY(!repoA.mergeRemote(fromB));
+        QCOMPARE(a.db->noteCount(), 2);
+
+        // A copy already there (here edited since) is never replaced by
+        // making the same copy again.
+        repoA.update(copyA->uuid, [](Note &n) { n.title = QStringLiteral("kept my edit"); });
+        a.db->putNote(std::make_shared<Note>(shared)); // the lost version, as it was
+        QVERIFY(!repoA.mergeRemote(winner));
+        QCOMPARE(a.db->noteByUuid(copyA->uuid)->title, QStringLiteral("kept my edit"));
+        QCOMPARE(a.db->noteCount(), 2);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestNoteRepository)

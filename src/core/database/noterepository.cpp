@@ -45,6 +45,16 @@ void sortAsSiblings(QList<NotePtr> &notes)
 
 } // namespace
 
+// A copy of a lost version is stored once: where a record with its uuid
+// exists (made here before, or by another device, maybe edited or deleted
+// since), it stays as it is.
+bool NoteRepository::isNewCopy(const QString &uuid, const QList<NotePtr> &staged) const
+{
+    if (m_database.noteByUuid(uuid))
+        return false;
+    return std::none_of(staged.begin(), staged.end(), [&](const NotePtr &n) { return n->uuid == uuid; });
+}
+
 NoteRepository::NoteRepository(TallowickDatabase &database, NotePushTarget *sync)
     : m_database(database)
     , m_sync(sync)
@@ -243,7 +253,7 @@ QList<NotePtr> NoteRepository::applyImportPlanNow(const QList<Note> &planNotes)
         NoteMergeResult merged = Note::mergeLww(*existing, planned);
         *existing = std::move(merged.winner);
         batch.append(existing);
-        if (merged.conflict) {
+        if (merged.conflict && isNewCopy(merged.conflict->uuid, batch)) {
             auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
             batch.append(conflict);
             conflicts.append(conflict);
@@ -288,7 +298,7 @@ NotePtr NoteRepository::mergeRemoteNow(const Note &remote)
     // hold the note see the merged state.
     *local = std::move(merged.winner);
     m_database.putNote(local);
-    if (!merged.conflict)
+    if (!merged.conflict || m_database.noteByUuid(merged.conflict->uuid))
         return nullptr;
     auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
     m_database.putNote(conflict);
@@ -330,7 +340,8 @@ QList<NotePtr> NoteRepository::mergeRemoteBatchNow(const QList<Note> &remotes)
         NoteMergeResult merged = Note::mergeLww(*local, remote);
         *local = std::move(merged.winner);
         stage(local);
-        if (merged.conflict) {
+        if (merged.conflict && !pending.contains(merged.conflict->uuid) &&
+            !m_database.noteByUuid(merged.conflict->uuid)) {
             auto conflict = std::make_shared<Note>(std::move(*merged.conflict));
             pending.insert(conflict->uuid, conflict);
             stage(conflict);

@@ -85,6 +85,7 @@ private:
     NotePtr mergeRemoteNow(const Note &remote);
     QList<NotePtr> mergeRemoteBatchNow(const QList<Note> &remotes);
     void clearDirtyBatchNow(const QStringList &uuids);
+    bool isNewCopy(const QString &uuid, const QList<NotePtr> &staged) const;
     void push(const Note &note);
 
     TallowickDatabase &m_database;

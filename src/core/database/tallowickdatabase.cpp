@@ -349,8 +349,11 @@ void TallowickDatabase::keepOverwrittenText(QList<NotePtr> &records)
                 stored.version < std::numeric_limits<qint64>::max() ? stored.version + 1 : stored.version;
         const bool otherChangedText = m_storedText.value(note->uuid, 0) != textKey(stored);
         const bool replacesText = stored.title != note->title || stored.body != note->body;
-        if (otherChangedText && replacesText && !stored.tombstone)
-            records.append(std::make_shared<Note>(Note::conflictCopyOf(stored, note->version)));
+        if (otherChangedText && replacesText && !stored.tombstone) {
+            auto copy = std::make_shared<Note>(Note::conflictCopyOf(stored, note->version));
+            if (!m_notes.get(copy->uuid))
+                records.append(copy);
+        }
     }
 }
 

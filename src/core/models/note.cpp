@@ -6,6 +6,8 @@
 #include "util/json.h"
 #include "util/uuid.h"
 
+#include <QUuid>
+
 #include <limits>
 
 namespace tallowick {
@@ -227,8 +229,19 @@ Note Note::conflictCopyOf(const Note &overwritten, qint64 winnerVersion)
                            QString::number(overwritten.version) + QStringLiteral(" at ") +
                            QString::fromStdString(isotime::format(overwritten.modifiedAt)) +
                            QStringLiteral(" -->\n\n");
-    return Note::create(QStringLiteral("conflict · ") + overwritten.displayTitle(), header + overwritten.body,
-                        std::move(options));
+    Note copy = Note::create(QStringLiteral("conflict · ") + overwritten.displayTitle(),
+                             header + overwritten.body, std::move(options));
+    // Every device (and every process) that replaces the same version makes
+    // the same copy: its uuid comes from that version and its text, its
+    // times from the version. Copies made in several places are then one
+    // record, and merging them makes no copy of a copy.
+    static const QUuid kConflictNamespace(QStringLiteral("97be2ead-efd5-447f-ac90-4079dbaf101c"));
+    const QByteArray name = overwritten.uuid.toUtf8() + '\n' + QByteArray::number(overwritten.version) +
+                            '\n' + overwritten.title.toUtf8() + '\n' + overwritten.body.toUtf8();
+    copy.uuid = QUuid::createUuidV5(kConflictNamespace, name).toString(QUuid::WithoutBraces);
+    copy.createdAt = overwritten.modifiedAt;
+    copy.modifiedAt = overwritten.modifiedAt;
+    return copy;
 }
 
 } // namespace tallowick

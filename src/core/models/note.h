@@ -90,7 +90,9 @@ public:
     // live local note, the overwritten text survives in a conflict copy.
     static NoteMergeResult mergeLww(const Note &local, const Note &remote);
     // The copy that keeps the text of a note about to be replaced by a
-    // version winnerVersion: a new conflict note that names the original.
+    // version winnerVersion: a conflict note that names the original. The
+    // same replaced version always gives the same uuid and times, so a copy
+    // is stored only where no record has that uuid yet.
     static Note conflictCopyOf(const Note &overwritten, qint64 winnerVersion);
 
     bool operator==(const Note &) const = default;
