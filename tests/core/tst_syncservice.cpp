@@ -23,11 +23,7 @@ struct PairedDevices
         host.trust(peer);
         peer.trust(host);
     }
-    void start()
-    {
-        host.bootstrap();
-        peer.bootstrap();
-    }
+    [[nodiscard]] bool start() { return host.bootstrap() && peer.bootstrap(); }
     void connect() { peer.sync->connectManualTrusted(host.endpoint(), host.deviceId(), host.deviceName()); }
     // What differs, for the failure message of a convergence check.
     QString describe() const
@@ -245,7 +241,7 @@ private Q_SLOTS:
     {
         SyncDevice hosting(QStringLiteral("Desk"));
         QSignalSpy status(hosting.sync.get(), &SyncService::statusStream);
-        hosting.bootstrap();
+        QVERIFY(hosting.bootstrap());
         QCOMPARE(hosting.sync->state(), SyncConnectionState::hosting);
         const QString ip = hosting.sync->localIpv4().result().value_or(QStringLiteral("0.0.0.0"));
         QCOMPARE(*hosting.sync->message(), QStringLiteral("Hosting on LAN · %1:%2 · %3 · pair peers to sync")
@@ -256,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(hosting.sync->discovery().isAdvertising());
 
         SyncDevice client(QStringLiteral("Tablet"), QStringLiteral("client"));
-        client.bootstrap();
+        QVERIFY(client.bootstrap());
         QCOMPARE(client.sync->state(), SyncConnectionState::advertising);
         QCOMPARE(*client.sync->message(),
                  QStringLiteral("Visible on LAN as Tablet · ") + client.identity->device().fingerprint());
@@ -269,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
 
         hosting.settings->setSyncMode(QStringLiteral("offline"));
-        hosting.bootstrap();
+        QVERIFY(hosting.bootstrap());
         QCOMPARE(hosting.sync->state(), SyncConnectionState::offline);
         QCOMPARE(*hosting.sync->message(), QStringLiteral("Offline — local cache only"));
         QCOMPARE(hosting.sync->transport(), QStringLiteral("offline"));
@@ -282,7 +278,7 @@ private Q_SLOTS:
         SyncDevice d(QStringLiteral("Desk"));
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::AnyIPv4, quint16(d.port)));
-        d.bootstrap();
+        QVERIFY(d.bootstrap());
         QCOMPARE(d.sync->state(), SyncConnectionState::advertising);
         QVERIFY(d.sync->message()->startsWith(QStringLiteral("Visible on LAN · host bind failed (")));
         QVERIFY(d.sync->message()->endsWith(QStringLiteral(") — can still client-connect")));
@@ -337,7 +333,7 @@ private Q_SLOTS:
                                      ? QStringLiteral("127.255.255.255:%1").arg(absent.port)
                                      : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
         d.sync->setConnectTimeout(std::chrono::milliseconds(500));
-        d.bootstrap();
+        QVERIFY(d.bootstrap());
         QSignalSpy status(d.sync.get(), &SyncService::statusStream);
         d.sync->connectManualTrusted(endpoint, absent.deviceId(), QStringLiteral("Absent"));
         if (atOnce) {
@@ -372,7 +368,7 @@ private Q_SLOTS:
         p.host.write(QStringLiteral("host two"));
         p.peer.write(QStringLiteral("peer one"));
         p.peer.write(QStringLiteral("peer two"));
-        p.start();
+        QVERIFY(p.start());
         QSignalSpy peerReports(p.peer.sync.get(), &SyncService::catchUpStream);
         p.connect();
         QCOMPARE(*p.peer.sync->message(),
@@ -408,7 +404,7 @@ private Q_SLOTS:
     {
         PairedDevices p;
         const NotePtr original = p.host.write(QStringLiteral("shared"), QStringLiteral("first words"));
-        p.start();
+        QVERIFY(p.start());
         p.connect();
         QTRY_VERIFY2(p.converged() && p.peer.db->noteByUuid(original->uuid), qPrintable(p.describe()));
         QTRY_VERIFY(p.host.sync->isConnected());
@@ -444,7 +440,7 @@ private Q_SLOTS:
     {
         PairedDevices p;
         p.host.write(QStringLiteral("before"));
-        p.start();
+        QVERIFY(p.start());
         p.connect();
         QTRY_VERIFY2(p.converged() && p.peer.liveNotes().size() == 1, qPrintable(p.describe()));
 
@@ -457,8 +453,8 @@ private Q_SLOTS:
         QVERIFY(whileApartPeer->dirty && whileApartHost->dirty);
 
         // The next bootstrap reconnects to the last-known peer.
-        p.host.bootstrap();
-        p.peer.bootstrap();
+        QVERIFY(p.host.bootstrap());
+        QVERIFY(p.peer.bootstrap());
         QCOMPARE(p.peer.sync->state(), SyncConnectionState::connected);
         QTRY_VERIFY2(p.converged(), qPrintable(p.describe()));
         QCOMPARE(p.host.liveNotes().size(), 3);
