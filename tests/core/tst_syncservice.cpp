@@ -2,6 +2,7 @@
 #include "services/landiscovery.h"
 #include "sync/synchost.h"
 #include "syncdevice.h"
+#include "util/isotime.h"
 #include "vaultfixture.h"
 
 #include <QSignalSpy>
@@ -449,7 +450,10 @@ private Q_SLOTS:
         QCOMPARE(p.peer.sync->state(), SyncConnectionState::hosting);
         const NotePtr whileApartPeer = p.peer.write(QStringLiteral("written while apart on the peer"));
         const NotePtr whileApartHost = p.host.write(QStringLiteral("written while apart on the host"));
-        QTest::qWait(100);
+        // No socket is left between them that could carry an acknowledgement.
+        QTRY_COMPARE(p.peer.sync->hostClientCount(), 0);
+        QCOMPARE(p.host.sync->hostClientCount(), 0);
+        QVERIFY(!p.host.sync->hasClientConnection() && !p.peer.sync->hasClientConnection());
         QVERIFY(whileApartPeer->dirty && whileApartHost->dirty);
 
         // The next bootstrap reconnects to the last-known peer.
@@ -458,6 +462,72 @@ private Q_SLOTS:
         QCOMPARE(p.peer.sync->state(), SyncConnectionState::connected);
         QTRY_VERIFY2(p.converged(), qPrintable(p.describe()));
         QCOMPARE(p.host.liveNotes().size(), 3);
+    }
+
+    // One device deletes a note while the other, out of reach, edits it;
+    // when they meet the later change wins on both. A delete that wins over
+    // the edit leaves the edited text in a conflict copy where it was typed.
+    void editRacingADelete_data()
+    {
+        QTest::addColumn<bool>("deleteLast");
+        QTest::newRow("the later edit revives the note") << false;
+        QTest::newRow("the later delete wins, the edit is kept in a copy") << true;
+    }
+    void editRacingADelete()
+    {
+        QFETCH(bool, deleteLast);
+        PairedDevices p;
+        const QString uuid = p.host.write(QStringLiteral("shared"), QStringLiteral("first text"))->uuid;
+        QVERIFY(p.start());
+        p.connect();
+        QTRY_VERIFY2(p.converged() && p.peer.liveNotes().size() == 1, qPrintable(p.describe()));
+        p.host.sync->disconnect();
+        QTRY_COMPARE(p.peer.sync->hostClientCount(), 0);
+        QTRY_COMPARE(*p.peer.sync->message(), QStringLiteral("Peer disconnected"));
+        const auto deleteOnHost = [&] { QCOMPARE(p.host.notes->softDelete(uuid), 1); };
+        const auto editOnPeer = [&] {
+            NotePtr n = p.peer.db->noteByUuid(uuid);
+            n->body = QStringLiteral("edited on the peer");
+            p.peer.notes->upsert(n);
+        };
+        // Both changes raise the version to the same number, so the later
+        // modification time decides; the second waits for the clock to move.
+        const auto lastStamp = [&] {
+            return std::max(p.host.db->noteByUuid(uuid)->modifiedAt, p.peer.db->noteByUuid(uuid)->modifiedAt);
+        };
+        if (deleteLast) {
+            editOnPeer();
+            QTRY_VERIFY(isotime::now() > lastStamp());
+            deleteOnHost();
+        } else {
+            deleteOnHost();
+            QTRY_VERIFY(isotime::now() > lastStamp());
+            editOnPeer();
+        }
+        QCOMPARE(p.host.db->noteByUuid(uuid)->version, p.peer.db->noteByUuid(uuid)->version);
+
+        QVERIFY(p.host.bootstrap());
+        QVERIFY(p.peer.bootstrap());
+        if (!deleteLast) {
+            QTRY_VERIFY2(p.converged(), qPrintable(p.describe()));
+            for (const SyncDevice *d : {&p.host, &p.peer}) {
+                const NotePtr n = d->db->noteByUuid(uuid);
+                QVERIFY(!n->tombstone);
+                QCOMPARE(n->body, QStringLiteral("edited on the peer"));
+                QCOMPARE(d->db->noteCount(), 1);
+            }
+            return;
+        }
+        QTRY_VERIFY2(p.host.db->noteByUuid(uuid)->tombstone && p.peer.db->noteByUuid(uuid)->tombstone,
+                     qPrintable(p.describe()));
+        QCOMPARE(p.host.db->noteCount(), 1);
+        QCOMPARE(p.peer.db->noteCount(), 2);
+        const QMap<QString, QString> copies = p.peer.liveNotes();
+        QCOMPARE(copies.size(), 1);
+        const NotePtr copy = p.peer.db->noteByUuid(copies.firstKey());
+        QCOMPARE(copy->noteKind(), NoteKind::Conflict);
+        QVERIFY2(copy->body.endsWith(QStringLiteral("\n\nedited on the peer")), qPrintable(copy->body));
+        QCOMPARE(copy->fields.value(QStringLiteral("conflict_of")), uuid);
     }
 
     void easyLanWithoutPeersExplainsHowToReachThisDevice()
