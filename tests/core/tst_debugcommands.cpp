@@ -41,7 +41,13 @@ class TestDebugCommands : public QObject
     boost::json::object run(const QString &name, const DebugCommandBus::Args &args = {})
     {
         auto f = m_bus->run(name, args);
-        [&] { QTRY_VERIFY(f.isFinished()); }();
+        // A command that never answers fails the test here; the envelope
+        // returned then fails the caller's checks instead of blocking on it.
+        if (!QTest::qWaitFor([&] { return f.isFinished(); }, 10000)) {
+            QTest::qFail(qPrintable(QStringLiteral("%1 did not answer within 10 s").arg(name)), __FILE__,
+                         __LINE__);
+            return {{"ok", false}, {"error", "no_answer"}};
+        }
         return f.result();
     }
 

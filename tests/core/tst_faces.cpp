@@ -131,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(capture.at(0).label, QStringLiteral("Promote to distill"));
         QCOMPARE(capture.at(0).icon.name, QStringLiteral("auto_awesome"));
         QCOMPARE(capture.at(1).label, QStringLiteral("Open as sticky"));
-        QCOMPARE(capture.at(1).icon,
-                 MaterialIcon::named(QStringLiteral("push_pin"), MaterialIconStyle::Outlined));
+        QCOMPARE(capture.at(1).icon.name, QStringLiteral("push_pin"));
+        QCOMPARE(capture.at(1).icon.style, MaterialIconStyle::Outlined);
         const auto distill = FaceRegistry::forKind(NoteKind::Distill).actions();
         QCOMPARE(distill.at(0).label, QStringLiteral("Sectionize H2s"));
         QCOMPARE(distill.at(0).icon.name, QStringLiteral("segment"));
@@ -159,8 +159,8 @@ private Q_SLOTS:
         QCOMPARE(face.icon().name, QStringLiteral("push_pin"));
         QCOMPARE(actionIds(face), QStringList{"show_in_knowledge"});
         QCOMPARE(face.actions().at(0).label, QStringLiteral("Show in Knowledge"));
-        QCOMPARE(face.actions().at(0).icon,
-                 MaterialIcon::named(QStringLiteral("account_tree"), MaterialIconStyle::Outlined));
+        QCOMPARE(face.actions().at(0).icon.name, QStringLiteral("account_tree"));
+        QCOMPARE(face.actions().at(0).icon.style, MaterialIconStyle::Outlined);
         QCOMPARE(&FaceRegistry::resolve(note, kWide), &FaceRegistry::forKind(kind));
         QCOMPARE(&FaceRegistry::resolve(note, kNarrow), &FaceRegistry::forKind(kind));
     }
@@ -233,31 +233,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("icon");
         QTest::addColumn<MaterialIconStyle>("style");
         QTest::addColumn<QString>("color");
+        QTest::addColumn<quint32>("argb");
         QTest::addColumn<QString>("starter");
 
         using S = MaterialIconStyle;
         QTest::newRow("capture") << NoteKind::Capture << "edit_note" << S::Rounded << "#A39BB8"
-                                 << "";
+                                 << quint32(0xFFA39BB8) << "";
         QTest::newRow("distill") << NoteKind::Distill << "auto_awesome" << S::Filled << "#E8D5A3"
-                                 << "## Job\n\n\n## Map\n\n\n## How\n\n\n## Never\n\n";
+                                 << quint32(0xFFE8D5A3) << "## Job\n\n\n## Map\n\n\n## How\n\n\n## Never\n\n";
         QTest::newRow("section") << NoteKind::Section << "menu_book" << S::Outlined << "#9B8CDB"
-                                 << "";
+                                 << quint32(0xFF9B8CDB) << "";
         QTest::newRow("flower") << NoteKind::Flower << "local_florist" << S::Outlined << "#E87BB5"
+                                << quint32(0xFFE87BB5)
                                 << "# Flower\n\nTopic cluster — distills and sections as children.\n";
-        QTest::newRow("atlas") << NoteKind::Atlas << "public" << S::Filled << "#58A6FF"
+        QTest::newRow("atlas") << NoteKind::Atlas << "public" << S::Filled << "#58A6FF" << quint32(0xFF58A6FF)
                                << "# Atlas\n\nMap the domain. Child flowers and distills below.\n";
         QTest::newRow("catalog") << NoteKind::Catalog << "list_alt" << S::Outlined << "#7EC8E3"
-                                 << "";
+                                 << quint32(0xFF7EC8E3) << "";
         QTest::newRow("checklist") << NoteKind::Checklist << "checklist_rtl" << S::Filled << "#3FB950"
-                                   << "- [ ] \n";
+                                   << quint32(0xFF3FB950) << "- [ ] \n";
         QTest::newRow("conflict") << NoteKind::Conflict << "warning_amber" << S::Rounded << "#F85149"
-                                  << "";
+                                  << quint32(0xFFF85149) << "";
         QTest::newRow("package") << NoteKind::Package << "inventory_2" << S::Outlined << "#58A6FF"
-                                 << "";
+                                 << quint32(0xFF58A6FF) << "";
         QTest::newRow("nest") << NoteKind::Nest << "folder_zip" << S::Outlined << "#3FB950"
-                              << "";
+                              << quint32(0xFF3FB950) << "";
         QTest::newRow("unknown") << NoteKind::Unknown << "notes" << S::Outlined << "#A39BB8"
-                                 << "";
+                                 << quint32(0xFFA39BB8) << "";
     }
     void kindStyle()
     {
@@ -265,12 +267,13 @@ private Q_SLOTS:
         QFETCH(QString, icon);
         QFETCH(MaterialIconStyle, style);
         QFETCH(QString, color);
+        QFETCH(quint32, argb);
         QFETCH(QString, starter);
         QCOMPARE(kindstyle::icon(kind).name, icon);
         QCOMPARE(kindstyle::icon(kind).style, style);
         QVERIFY(kindstyle::icon(kind).codePoint != 0);
         QCOMPARE(kindstyle::colorHex(kind), color);
-        QCOMPARE(kindstyle::color(kind), 0xFF000000u | color.mid(1).toUInt(nullptr, 16));
+        QCOMPARE(kindstyle::color(kind), argb);
         QCOMPARE(kindstyle::starterBody(kind), starter);
     }
 

@@ -146,11 +146,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QStringLiteral("E3B0C4");
         // SHA-256("abc") = ba7816bf...
         QTest::newRow("abc") << QStringLiteral("abc") << QStringLiteral("BA7816");
-        QTest::newRow("case matters")
-            << QStringLiteral("ABC")
-            << QString::fromLatin1(QCryptographicHash::hash("ABC", QCryptographicHash::Sha256).toHex())
-                   .toUpper()
-                   .left(6);
+        // SHA-256("ABC") = b5d4045c...: the key text is hashed as given.
+        QTest::newRow("case matters") << QStringLiteral("ABC") << QStringLiteral("B5D404");
     }
     void fingerprintForm()
     {

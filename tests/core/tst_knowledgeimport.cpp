@@ -595,6 +595,11 @@ private Q_SLOTS:
         QVERIFY(!original.isEmpty());
         QRandomGenerator rng(0x7ed5eed);
         const QByteArray alphabet("{}[]\":,0123456789-.tfnul \\x");
+        // The only refusals the importer defines: unreadable text, a root
+        // that is not an object, and a header or node value of the wrong type.
+        const QRegularExpression defined(QStringLiteral(
+            R"(^(knowledge import is not valid JSON: .+|knowledge import root must be object|)"
+            R"(knowledge import "\w+" must be text, found [a-z ]+|"\w+" must be [a-z ]+, found [a-z ]+)$)"));
         int planned = 0;
         int rejected = 0;
         for (int round = 0; round < 400; ++round) {
@@ -621,12 +626,15 @@ private Q_SLOTS:
                 KnowledgeImporter().planFromJson(viewOf(text));
                 ++planned;
             } catch (const KnowledgeImportError &e) {
-                QVERIFY(std::strlen(e.what()) > 0);
+                const QString what = QString::fromUtf8(e.what());
+                QVERIFY2(defined.match(what).hasMatch(), qPrintable(what));
                 ++rejected;
             }
         }
-        QCOMPARE(planned + rejected, 400);
-        QVERIFY(rejected > 0);
+        // A planner that refused everything, or accepted everything, would
+        // pass a loop that only counts outcomes; both must occur.
+        QVERIFY2(planned > 0, "no damaged copy was planned");
+        QVERIFY2(rejected > 0, "no damaged copy was rejected");
     }
 
     // Every node key given every JSON type: the node is planned or skipped

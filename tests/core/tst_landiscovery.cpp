@@ -362,9 +362,17 @@ private Q_SLOTS:
         d.stopAdvertising();
         QVERIFY(!d.isAdvertising());
         QVERIFY(d.ownAdvertisement().has_value());
+        // A datagram sent after the late one, to a socket of the test's own,
+        // is the barrier: once it has been read, a still-open advertising
+        // socket would have read the late one too.
+        QUdpSocket barrier;
+        QVERIFY(barrier.bind(QHostAddress::LocalHost, 0));
+        QSignalSpy barrierRead(&barrier, &QUdpSocket::readyRead);
         sender.writeDatagram("{\"t\":\"tallowick\",\"device_id\":\"dev_late\"}", QHostAddress::LocalHost,
                              port);
-        QTest::qWait(200);
+        QUdpSocket prober;
+        QCOMPARE(prober.writeDatagram("probe", QHostAddress::LocalHost, barrier.localPort()), qint64(5));
+        QTRY_COMPARE(barrierRead.size(), 1);
         QCOMPARE(idsOf(d.peerCache()), QStringList{"dev_lo"});
     }
 
@@ -423,16 +431,16 @@ private Q_SLOTS:
         d.handleDatagram(wire(makeAd(QStringLiteral("dev_z"), QStringLiteral("zeta"))), kSender);
         d.handleDatagram(wire(makeAd(QStringLiteral("dev_b"), QStringLiteral("Beta"))), kSender);
         d.handleDatagram(wire(makeAd(QStringLiteral("dev_a"), QStringLiteral("Alpha"))), kSender);
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-        ticker.start(100);
         auto scan = d.discover(kLanPort);
+        QVERIFY(!scan.isFinished());
+        // The event loop turns while the scan is still running.
+        bool turned = false;
+        QTimer::singleShot(0, this, [&] { turned = true; });
+        QTRY_VERIFY(turned);
         QVERIFY(!scan.isFinished());
         // A peer heard while the scan runs joins the cache, not this scan.
         d.handleDatagram(wire(makeAd(QStringLiteral("dev_m"), QStringLiteral("Mu"))), kSender);
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 15000);
-        QVERIFY(ticks >= 20);
         QCOMPARE(idsOf(scan.result()), (QStringList{"dev_a", "dev_b", "dev_z"}));
         auto again = d.discover(kLanPort);
         QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), 15000);

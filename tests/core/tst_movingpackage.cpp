@@ -3,8 +3,6 @@
 
 #include <QTest>
 
-#include <thread>
-
 using namespace tallowick;
 
 namespace {
@@ -114,22 +112,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("numberField");
         QTest::addColumn<qint64>("number");
-        QTest::newRow("leading zero") << "07" << qint64(7);
-        QTest::newRow("not an integer") << "seven" << qint64(0);
-        QTest::newRow("fraction") << "3.0" << qint64(0);
-        QTest::newRow("empty") << "" << qint64(0);
+        QTest::addColumn<QString>("pathIndex");
+        // Without a stored path the label is rebuilt from kind and number,
+        // or is the title when there is no number.
+        QTest::newRow("leading zero") << "07" << qint64(7) << "Tote7";
+        QTest::newRow("not an integer") << "seven" << qint64(0) << "Hall";
+        QTest::newRow("fraction") << "3.0" << qint64(0) << "Hall";
+        QTest::newRow("empty") << "" << qint64(0) << "Hall";
     }
     void propertiesFromFields()
     {
         QFETCH(QString, numberField);
         QFETCH(qint64, number);
+        QFETCH(QString, pathIndex);
         auto n = vesselNote(NoteKind::Package, {{"number", numberField}, {"package_kind", "TOTE"}}, "Hall");
         const MovingPackage p(n);
         QCOMPARE(p.number(), number);
         QCOMPARE(p.packageKind(), QStringLiteral("tote"));
-        // Without a stored path the label is rebuilt from kind and number.
-        QCOMPARE(p.pathIndex(),
-                 number > 0 ? QStringLiteral("Tote") + QString::number(number) : QStringLiteral("Hall"));
+        QCOMPARE(p.pathIndex(), pathIndex);
     }
 
     void defaultsWhenFieldsAbsent()
@@ -177,8 +177,9 @@ private Q_SLOTS:
         auto n = vesselNote(NoteKind::Package, {}, "Bin1", "- old\n\n* bullets");
         n->dirty = false;
         const qint64 version = n->version;
-        const Timestamp before = n->modifiedAt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // An earlier stamp than any clock reading, so the edit's must be later.
+        const Timestamp before = *isotime::parse("2020-01-01T00:00:00Z");
+        n->modifiedAt = before;
         MovingPackage p(n);
         Note &changed = p.withItems({"a", "b"});
         QCOMPARE(&changed, n.get());
@@ -230,21 +231,33 @@ private Q_SLOTS:
         QTest::addColumn<bool>("parentHasPath");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("storedKind");
+        QTest::addColumn<QString>("storedNumber");
         QTest::newRow("default name") << ""
                                       << "ziplock" << qint64(2) << true << "Ziplock2"
-                                      << "Bin3-Ziplock2";
+                                      << "Bin3-Ziplock2"
+                                      << "ziplock"
+                                      << "2";
         QTest::newRow("padded name") << "  Cables "
                                      << "bag" << qint64(1) << true << "Cables"
-                                     << "Bin3-Cables";
+                                     << "Bin3-Cables"
+                                     << "bag"
+                                     << "1";
         QTest::newRow("blank name") << "   "
                                     << "Bag" << qint64(3) << true << "Bag3"
-                                    << "Bin3-Bag3";
+                                    << "Bin3-Bag3"
+                                    << "bag"
+                                    << "3";
         QTest::newRow("parent without path") << ""
                                              << "pouch" << qint64(1) << false << "Pouch1"
-                                             << "Garage-Pouch1";
+                                             << "Garage-Pouch1"
+                                             << "pouch"
+                                             << "1";
         QTest::newRow("empty kind") << ""
                                     << "" << qint64(4) << true << "Nest4"
-                                    << "Bin3-Nest4";
+                                    << "Bin3-Nest4"
+                                    << ""
+                                    << "4";
     }
     void createNest()
     {
@@ -254,6 +267,8 @@ private Q_SLOTS:
         QFETCH(bool, parentHasPath);
         QFETCH(QString, title);
         QFETCH(QString, path);
+        QFETCH(QString, storedKind);
+        QFETCH(QString, storedNumber);
         FieldMap parentFields;
         if (parentHasPath)
             parentFields.set("path_index", "Bin3");
@@ -261,8 +276,8 @@ private Q_SLOTS:
         const Note n = MovingPackage::createNest(name, kind, *parent, number);
         QCOMPARE(n.title, title);
         QCOMPARE(n.fields.value("path_index"), path);
-        QCOMPARE(n.fields.value("package_kind"), kind.toLower());
-        QCOMPARE(n.fields.value("number"), QString::number(number));
+        QCOMPARE(n.fields.value("package_kind"), storedKind);
+        QCOMPARE(n.fields.value("number"), storedNumber);
         QCOMPARE(n.noteKind(), NoteKind::Nest);
         QCOMPARE(n.parentNoteId, std::optional<QString>(parent->uuid));
         QCOMPARE(n.color, QStringLiteral("#3FB95022"));

@@ -44,6 +44,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("remoteShiftMs");
         QTest::addColumn<bool>("localTombstone");
         QTest::addColumn<bool>("localDirty");
+        QTest::addColumn<bool>("remoteTombstone");
         QTest::addColumn<QString>("remoteTitle");
         QTest::addColumn<QString>("remoteBody");
         QTest::addColumn<bool>("remoteWins");
@@ -54,21 +55,28 @@ private Q_SLOTS:
         const QString other = QStringLiteral("remote text");
         // Whether the local note was dirty plays no part.
         QTest::newRow("higher version, other text, clean local")
-            << 5LL << -5000LL << false << false << other << lb << true << true;
+            << 5LL << -5000LL << false << false << false << other << lb << true << true;
         QTest::newRow("higher version, other body, dirty local")
-            << 5LL << 0LL << false << true << lt << other << true << true;
+            << 5LL << 0LL << false << true << false << lt << other << true << true;
         QTest::newRow("higher version, same text")
-            << 5LL << 0LL << false << true << lt << lb << true << false;
+            << 5LL << 0LL << false << true << false << lt << lb << true << false;
         QTest::newRow("lower version, later time")
-            << 3LL << 60000LL << false << true << other << lb << false << false;
+            << 3LL << 60000LL << false << true << false << other << lb << false << false;
         QTest::newRow("equal version, later time")
-            << 4LL << 1LL << false << true << other << lb << true << true;
+            << 4LL << 1LL << false << true << false << other << lb << true << true;
         QTest::newRow("equal version, earlier time")
-            << 4LL << -1LL << false << true << other << lb << false << false;
+            << 4LL << -1LL << false << true << false << other << lb << false << false;
         QTest::newRow("equal version, equal time")
-            << 4LL << 0LL << false << true << other << lb << false << false;
+            << 4LL << 0LL << false << true << false << other << lb << false << false;
         QTest::newRow("tombstoned local loses without a copy")
-            << 5LL << 0LL << true << true << other << other << true << false;
+            << 5LL << 0LL << true << true << false << other << other << true << false;
+        // A delete from the other device over a live note here.
+        QTest::newRow("remote tombstone over the same text")
+            << 5LL << 0LL << false << false << true << lt << lb << true << false;
+        QTest::newRow("remote tombstone over other text keeps it in a copy")
+            << 5LL << 0LL << false << true << true << other << lb << true << true;
+        QTest::newRow("older remote tombstone loses to a live note")
+            << 3LL << 60000LL << false << true << true << lt << lb << false << false;
     }
 
     void lastWriterWins()
@@ -77,6 +85,7 @@ private Q_SLOTS:
         QFETCH(qint64, remoteShiftMs);
         QFETCH(bool, localTombstone);
         QFETCH(bool, localDirty);
+        QFETCH(bool, remoteTombstone);
         QFETCH(QString, remoteTitle);
         QFETCH(QString, remoteBody);
         QFETCH(bool, remoteWins);
@@ -91,7 +100,7 @@ private Q_SLOTS:
         remote.modifiedAt = local.modifiedAt + std::chrono::milliseconds(remoteShiftMs);
         remote.title = remoteTitle;
         remote.body = remoteBody;
-        remote.tombstone = false;
+        remote.tombstone = remoteTombstone;
         remote.dirty = true;
         remote.origin = QStringLiteral("peer");
 

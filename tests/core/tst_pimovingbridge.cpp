@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 using namespace tallowick;
@@ -369,11 +370,16 @@ private Q_SLOTS:
         FakePiDesk desk;
         QVERIFY(desk.start());
         desk.cutOff.insert("/api/moving/boxes");
-        PiMovingBridge bridge(desk.base());
+        QNetworkAccessManager client;
+        PiMovingBridge bridge(desk.base(), &client);
         auto pending = bridge.fetchBoxes();
         QTRY_COMPARE_WITH_TIMEOUT(desk.seen.size(), 1, kWaitMs);
-        // Let the status line and the first bytes arrive before closing.
-        QTest::qWait(200);
+        // The status line and the first bytes of the body have arrived (the
+        // client's reply is the manager's child) before the bridge closes.
+        QNetworkReply *reply = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reply = client.findChild<QNetworkReply *>()) != nullptr, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reply->bytesAvailable(), qint64(7), kWaitMs);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(!pending.isFinished());
         bridge.close();
         QVERIFY(failureOf(pending).startsWith("transport|"));

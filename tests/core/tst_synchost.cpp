@@ -409,12 +409,16 @@ private Q_SLOTS:
                  QStringLiteral("{\"event\":\"play_sound\",\"data\":{\"sound\":\"bell\"}}"));
         // Messages of a socket that has not said hello are dropped too.
         silent.send("note_ack", boost::json::object{{"uuids", boost::json::array{"x"}}});
-        QTest::qWait(200);
-        QVERIFY(silent.texts.isEmpty());
+        // The same socket's refused hello is the barrier: it is answered
+        // after the note_ack was dealt with, and answered at all only because
+        // the dropped message left the socket open.
+        silent.send("hello", boost::json::object{{"deviceId", "dev_0000000000000000"}});
+        QTRY_VERIFY(silent.closed);
+        QCOMPARE(silent.events(), QStringList{QStringLiteral("error")});
         QVERIFY(f.handled.isEmpty());
-        QCOMPARE(f.host.clientCount(), 2);
+        QTRY_COMPARE(f.host.clientCount(), 1);
         const auto info = f.host.hostInformation(QStringLiteral("h"));
-        QCOMPARE(info.at("clients").as_int64(), 2);
+        QCOMPARE(info.at("clients").as_int64(), 1);
     }
 
     void closedConnectionsLeaveTheClientSet()

@@ -39,7 +39,8 @@ struct HostingDevice : SyncDevice
     {
         identity->trustPeerManual(kRawId, QStringLiteral("Raw"), QStringLiteral("ABCDEF"));
         identity->trustPeerManual(kOtherRawId, QStringLiteral("Raw 2"), QStringLiteral("123456"));
-        bootstrap();
+        // A bootstrap that does not finish has failed the test already.
+        (void)bootstrap();
     }
     QString vaultId() const { return identity->vault().vaultId; }
 
@@ -92,6 +93,17 @@ struct FakeHost
     }
 };
 
+// Whether a socket that never said hello received nothing up to now. Its
+// refused hello is the barrier: the host answers it on the same socket after
+// anything it had already sent there, so an earlier leak would come first.
+bool strangerGotNothingBefore(RawSyncPeer &stranger)
+{
+    stranger.send("hello", helloFrom(QStringLiteral("dev_0000000000000000"), std::nullopt));
+    if (!QTest::qWaitFor([&] { return stranger.closed; }, 5000))
+        return false;
+    return stranger.events() == QStringList{QStringLiteral("error")};
+}
+
 } // namespace
 
 class TestSyncProtocol : public QObject
@@ -112,6 +124,9 @@ private Q_SLOTS:
         QFETCH(bool, ownVault);
         HostingDevice host;
         host.write(QStringLiteral("secret"), QStringLiteral("must not leak"));
+        // A live admitted peer shows where the host's later writes do go.
+        RawSyncPeer admitted;
+        QVERIFY(host.admit(admitted, kOtherRawId));
         RawSyncPeer peer;
         QVERIFY(peer.open(host.port));
         peer.send("hello",
@@ -120,11 +135,18 @@ private Q_SLOTS:
         QTRY_VERIFY(peer.closed);
         QCOMPARE(peer.events(), QStringList{QStringLiteral("error")});
         QCOMPARE(json::compact(peer.data(0)), std::string("{\"reason\":\"untrusted_or_wrong_vault\"}"));
-        // Later writes on the host reach nobody either.
-        host.write(QStringLiteral("later"));
-        QTest::qWait(200);
+        QTRY_COMPARE(host.sync->hostClientCount(), 1);
+        // A later write reaches the admitted peer and nothing else: the
+        // refused socket is no longer among the host's clients.
+        admitted.texts.clear();
+        const NotePtr later = host.write(QStringLiteral("later"));
+        QTRY_COMPARE(admitted.indicesOf(QStringLiteral("note_upserted")).size(), 1);
+        QCOMPARE(json::toQString(admitted.data(admitted.indicesOf(QStringLiteral("note_upserted")).first())
+                                     .at("uuid")
+                                     .as_string()),
+                 later->uuid);
         QCOMPARE(peer.texts.size(), 1);
-        QTRY_COMPARE(host.sync->hostClientCount(), 0);
+        QCOMPARE(host.sync->hostClientCount(), 1);
     }
 
     void acceptedHelloIsAnsweredInOrder_data()
@@ -388,8 +410,7 @@ private Q_SLOTS:
         QCOMPARE(json::compact(first.data(first.indicesOf(QStringLiteral("note_ack")).first()).at("uuids")),
                  "[\"" + n.uuid.toStdString() + "\"]");
         QVERIFY(host.db->noteByUuid(n.uuid));
-        QTest::qWait(100);
-        QVERIFY(stranger.texts.isEmpty());
+        QVERIFY(strangerGotNothingBefore(stranger));
     }
 
     void pushesReachAdmittedClientsOnly()
@@ -407,8 +428,7 @@ private Q_SLOTS:
         QCOMPARE(peer.events(), (QStringList{"sprint_updated", "play_sound"}));
         QCOMPARE(json::toQString(peer.data(0).at("uuid").as_string()), sprint.uuid);
         QCOMPARE(peer.texts[1], QStringLiteral("{\"event\":\"play_sound\",\"data\":{\"sound\":\"bell\"}}"));
-        QTest::qWait(100);
-        QVERIFY(stranger.texts.isEmpty());
+        QVERIFY(strangerGotNothingBefore(stranger));
     }
 
     void sprintsAndSoundsChangeNothing()
@@ -525,7 +545,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         FakeHost fake;
         SyncDevice client(QStringLiteral("Laptop"));
-        client.bootstrap();
+        QVERIFY(client.bootstrap());
         QVERIFY(client.sync->isHosting());
         client.identity->trustPeerManual(QStringLiteral("dev_fa4e000000000000"), QStringLiteral("Fake"),
                                          QStringLiteral("F00D00"));

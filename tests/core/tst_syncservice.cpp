@@ -2,6 +2,7 @@
 #include "services/landiscovery.h"
 #include "sync/synchost.h"
 #include "syncdevice.h"
+#include "util/isotime.h"
 #include "vaultfixture.h"
 
 #include <QSignalSpy>
@@ -23,11 +24,7 @@ struct PairedDevices
         host.trust(peer);
         peer.trust(host);
     }
-    void start()
-    {
-        host.bootstrap();
-        peer.bootstrap();
-    }
+    [[nodiscard]] bool start() { return host.bootstrap() && peer.bootstrap(); }
     void connect() { peer.sync->connectManualTrusted(host.endpoint(), host.deviceId(), host.deviceName()); }
     // What differs, for the failure message of a convergence check.
     QString describe() const
@@ -245,7 +242,7 @@ private Q_SLOTS:
     {
         SyncDevice hosting(QStringLiteral("Desk"));
         QSignalSpy status(hosting.sync.get(), &SyncService::statusStream);
-        hosting.bootstrap();
+        QVERIFY(hosting.bootstrap());
         QCOMPARE(hosting.sync->state(), SyncConnectionState::hosting);
         const QString ip = hosting.sync->localIpv4().result().value_or(QStringLiteral("0.0.0.0"));
         QCOMPARE(*hosting.sync->message(), QStringLiteral("Hosting on LAN · %1:%2 · %3 · pair peers to sync")
@@ -256,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(hosting.sync->discovery().isAdvertising());
 
         SyncDevice client(QStringLiteral("Tablet"), QStringLiteral("client"));
-        client.bootstrap();
+        QVERIFY(client.bootstrap());
         QCOMPARE(client.sync->state(), SyncConnectionState::advertising);
         QCOMPARE(*client.sync->message(),
                  QStringLiteral("Visible on LAN as Tablet · ") + client.identity->device().fingerprint());
@@ -269,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
 
         hosting.settings->setSyncMode(QStringLiteral("offline"));
-        hosting.bootstrap();
+        QVERIFY(hosting.bootstrap());
         QCOMPARE(hosting.sync->state(), SyncConnectionState::offline);
         QCOMPARE(*hosting.sync->message(), QStringLiteral("Offline — local cache only"));
         QCOMPARE(hosting.sync->transport(), QStringLiteral("offline"));
@@ -282,7 +279,7 @@ private Q_SLOTS:
         SyncDevice d(QStringLiteral("Desk"));
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::AnyIPv4, quint16(d.port)));
-        d.bootstrap();
+        QVERIFY(d.bootstrap());
         QCOMPARE(d.sync->state(), SyncConnectionState::advertising);
         QVERIFY(d.sync->message()->startsWith(QStringLiteral("Visible on LAN · host bind failed (")));
         QVERIFY(d.sync->message()->endsWith(QStringLiteral(") — can still client-connect")));
@@ -337,7 +334,7 @@ private Q_SLOTS:
                                      ? QStringLiteral("127.255.255.255:%1").arg(absent.port)
                                      : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
         d.sync->setConnectTimeout(std::chrono::milliseconds(500));
-        d.bootstrap();
+        QVERIFY(d.bootstrap());
         QSignalSpy status(d.sync.get(), &SyncService::statusStream);
         d.sync->connectManualTrusted(endpoint, absent.deviceId(), QStringLiteral("Absent"));
         if (atOnce) {
@@ -372,7 +369,7 @@ private Q_SLOTS:
         p.host.write(QStringLiteral("host two"));
         p.peer.write(QStringLiteral("peer one"));
         p.peer.write(QStringLiteral("peer two"));
-        p.start();
+        QVERIFY(p.start());
         QSignalSpy peerReports(p.peer.sync.get(), &SyncService::catchUpStream);
         p.connect();
         QCOMPARE(*p.peer.sync->message(),
@@ -408,7 +405,7 @@ private Q_SLOTS:
     {
         PairedDevices p;
         const NotePtr original = p.host.write(QStringLiteral("shared"), QStringLiteral("first words"));
-        p.start();
+        QVERIFY(p.start());
         p.connect();
         QTRY_VERIFY2(p.converged() && p.peer.db->noteByUuid(original->uuid), qPrintable(p.describe()));
         QTRY_VERIFY(p.host.sync->isConnected());
@@ -444,7 +441,7 @@ private Q_SLOTS:
     {
         PairedDevices p;
         p.host.write(QStringLiteral("before"));
-        p.start();
+        QVERIFY(p.start());
         p.connect();
         QTRY_VERIFY2(p.converged() && p.peer.liveNotes().size() == 1, qPrintable(p.describe()));
 
@@ -453,15 +450,84 @@ private Q_SLOTS:
         QCOMPARE(p.peer.sync->state(), SyncConnectionState::hosting);
         const NotePtr whileApartPeer = p.peer.write(QStringLiteral("written while apart on the peer"));
         const NotePtr whileApartHost = p.host.write(QStringLiteral("written while apart on the host"));
-        QTest::qWait(100);
+        // No socket is left between them that could carry an acknowledgement.
+        QTRY_COMPARE(p.peer.sync->hostClientCount(), 0);
+        QCOMPARE(p.host.sync->hostClientCount(), 0);
+        QVERIFY(!p.host.sync->hasClientConnection() && !p.peer.sync->hasClientConnection());
         QVERIFY(whileApartPeer->dirty && whileApartHost->dirty);
 
         // The next bootstrap reconnects to the last-known peer.
-        p.host.bootstrap();
-        p.peer.bootstrap();
+        QVERIFY(p.host.bootstrap());
+        QVERIFY(p.peer.bootstrap());
         QCOMPARE(p.peer.sync->state(), SyncConnectionState::connected);
         QTRY_VERIFY2(p.converged(), qPrintable(p.describe()));
         QCOMPARE(p.host.liveNotes().size(), 3);
+    }
+
+    // One device deletes a note while the other, out of reach, edits it;
+    // when they meet the later change wins on both. A delete that wins over
+    // the edit leaves the edited text in a conflict copy where it was typed.
+    void editRacingADelete_data()
+    {
+        QTest::addColumn<bool>("deleteLast");
+        QTest::newRow("the later edit revives the note") << false;
+        QTest::newRow("the later delete wins, the edit is kept in a copy") << true;
+    }
+    void editRacingADelete()
+    {
+        QFETCH(bool, deleteLast);
+        PairedDevices p;
+        const QString uuid = p.host.write(QStringLiteral("shared"), QStringLiteral("first text"))->uuid;
+        QVERIFY(p.start());
+        p.connect();
+        QTRY_VERIFY2(p.converged() && p.peer.liveNotes().size() == 1, qPrintable(p.describe()));
+        p.host.sync->disconnect();
+        QTRY_COMPARE(p.peer.sync->hostClientCount(), 0);
+        QTRY_COMPARE(*p.peer.sync->message(), QStringLiteral("Peer disconnected"));
+        const auto deleteOnHost = [&] { QCOMPARE(p.host.notes->softDelete(uuid), 1); };
+        const auto editOnPeer = [&] {
+            NotePtr n = p.peer.db->noteByUuid(uuid);
+            n->body = QStringLiteral("edited on the peer");
+            p.peer.notes->upsert(n);
+        };
+        // Both changes raise the version to the same number, so the later
+        // modification time decides; the second waits for the clock to move.
+        const auto lastStamp = [&] {
+            return std::max(p.host.db->noteByUuid(uuid)->modifiedAt, p.peer.db->noteByUuid(uuid)->modifiedAt);
+        };
+        if (deleteLast) {
+            editOnPeer();
+            QTRY_VERIFY(isotime::now() > lastStamp());
+            deleteOnHost();
+        } else {
+            deleteOnHost();
+            QTRY_VERIFY(isotime::now() > lastStamp());
+            editOnPeer();
+        }
+        QCOMPARE(p.host.db->noteByUuid(uuid)->version, p.peer.db->noteByUuid(uuid)->version);
+
+        QVERIFY(p.host.bootstrap());
+        QVERIFY(p.peer.bootstrap());
+        if (!deleteLast) {
+            QTRY_VERIFY2(p.converged(), qPrintable(p.describe()));
+            for (const SyncDevice *d : {&p.host, &p.peer}) {
+                const NotePtr n = d->db->noteByUuid(uuid);
+                QVERIFY(!n->tombstone);
+                QCOMPARE(n->body, QStringLiteral("edited on the peer"));
+                QCOMPARE(d->db->noteCount(), 1);
+            }
+            return;
+        }
+        QTRY_VERIFY2(p.host.db->noteByUuid(uuid)->tombstone && p.peer.db->noteByUuid(uuid)->tombstone,
+                     qPrintable(p.describe()));
+        QCOMPARE(p.host.db->noteCount(), 1);
+        QCOMPARE(p.peer.db->noteCount(), 2);
+        const QMap<QString, QString> copies = p.peer.liveNotes();
+        QCOMPARE(copies.size(), 1);
+        const NotePtr copy = p.peer.db->noteByUuid(copies.firstKey());
+        QCOMPARE(copy->noteKind(), NoteKind::Conflict);
+        QVERIFY2(copy->body.endsWith(QStringLiteral("\n\nedited on the peer")), qPrintable(copy->body));
+        QCOMPARE(copy->fields.value(QStringLiteral("conflict_of")), uuid);
     }
 
     void easyLanWithoutPeersExplainsHowToReachThisDevice()

@@ -248,7 +248,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QSet<QString> acknowledged;
-        auto *rng = QRandomGenerator::global();
+        // The kill moments vary from run to run; the seed is printed so a
+        // failing run can be replayed with TALLOWICK_TEST_SEED.
+        bool given = false;
+        const quint32 fromEnv = qEnvironmentVariable("TALLOWICK_TEST_SEED").toUInt(&given);
+        const quint32 seed = given ? fromEnv : QRandomGenerator::global()->generate();
+        qInfo("kill moments from seed %u (TALLOWICK_TEST_SEED=%u replays them)", seed, seed);
+        QRandomGenerator random(seed);
+        QRandomGenerator *rng = &random;
         for (int round = 0; round < 6; ++round) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -80,7 +80,8 @@ private Q_SLOTS:
         const Run r = runProgram({QStringLiteral("--data-dir"), dir.path()});
         QCOMPARE(r.exitCode, 1);
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY2(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("Tallowick: cannot open vault at ")),
+        QVERIFY2(!lines.isEmpty() &&
+                     lines.last().startsWith(QStringLiteral("Tallowick: cannot open vault at ")),
                  qPrintable(r.err));
         QCOMPARE(readFile(store), content);
         QVERIFY(!QFile::exists(store + QStringLiteral("-wal")));
@@ -95,15 +96,16 @@ private Q_SLOTS:
         f.close();
         const Run r = runProgram({QStringLiteral("--data-dir"), file + QStringLiteral("/vault")});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Tallowick: cannot open vault at ") + file), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Tallowick: cannot open vault at ") + file),
+                 qPrintable(r.err));
     }
 
     void headlessNodeOpensAndStops()
     {
         QTemporaryDir dir;
         QProcess p;
-        p.start(QStringLiteral(TALLOWICK_BINARY), {QStringLiteral("--headless"), QStringLiteral("--data-dir"),
-                                                   dir.path()});
+        p.start(QStringLiteral(TALLOWICK_BINARY),
+                {QStringLiteral("--headless"), QStringLiteral("--data-dir"), dir.path()});
         QVERIFY(p.waitForStarted());
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).contains("headless node running"), 30000);
@@ -112,10 +114,11 @@ private Q_SLOTS:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open_v2(dir.filePath("tallowick.sqlite3").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                                 nullptr),
+        QCOMPARE(sqlite3_open_v2(dir.filePath("tallowick.sqlite3").toUtf8().constData(), &db,
+                                 SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "SELECT count(*) FROM vault_records", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "SELECT count(*) FROM vault_records", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
         sqlite3_close(db);
     }
 
@@ -129,9 +132,13 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TALLOWICK_BINARY), {});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("nested/vault/tallowick.sqlite3"))),
-                                 30000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(dir.filePath(QStringLiteral("nested/vault/tallowick.sqlite3"))), 30000);
+        // The window got past its first frame: the background start that
+        // follows it has printed the programmer API's line.
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += p.readAllStandardOutput()).contains("Tallowick API: http://127.0.0.1:"), 30000);
         QCOMPARE(p.state(), QProcess::Running);
         p.kill();
         p.waitForFinished();

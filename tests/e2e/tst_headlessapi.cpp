@@ -4,12 +4,16 @@
 
 #include "headlessnode.h"
 #include "httpclient.h"
+#include "nodesetup.h"
 
 #include <boost/json.hpp>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -132,15 +136,77 @@ private Q_SLOTS:
         QCOMPARE(node.stop(), 0);
     }
 
-    void apiPortIsReleasedOnStop()
+    // SIGINT ends a node as SIGTERM does: cleanly, with the port released
+    // and every write it acknowledged stored, also while a long call (a LAN
+    // scan) is still running.
+    void signalStopsCleanly_data()
     {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("whileACallRuns");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM during a scan") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT during a scan") << int(SIGINT) << true;
+    }
+    void signalStopsCleanly()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, whileACallRuns);
         QTemporaryDir dir;
-        HeadlessNode node;
-        QVERIFY2(node.start(dir.path()), node.output.constData());
-        const quint16 port = node.apiPort;
-        QCOMPARE(node.stop(), 0);
+        QVERIFY(presetSyncPort(dir.path(), freePort()));
+        QStringList acknowledged;
+        quint16 port = 0;
+        {
+            HeadlessNode node;
+            QVERIFY2(node.start(dir.path(), {}, nodeEnvironment()), node.output.constData());
+            port = node.apiPort;
+            for (int i = 0; i < 3; ++i) {
+                const auto created = call(port, "POST", "/api/v1/cmd/notes.create",
+                                          "{\"title\":\"kept " + QByteArray::number(i) + "\"}");
+                QCOMPARE(created.at("http_status").to_number<int>(), 200);
+                acknowledged.append(text(created, "uuid"));
+            }
+            QTcpSocket running;
+            if (whileACallRuns) {
+                running.connectToHost(QHostAddress::LocalHost, port);
+                QVERIFY(running.waitForConnected(5000));
+                running.write("GET /api/v1/cmd/sync.scan HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                QVERIFY(running.waitForBytesWritten(5000));
+                // The scan listens for answers for a while; a write made
+                // after it was sent is answered while it still runs.
+                const auto created =
+                    call(port, "POST", "/api/v1/cmd/notes.create", "{\"title\":\"during the scan\"}");
+                QCOMPARE(created.at("http_status").to_number<int>(), 200);
+                acknowledged.append(text(created, "uuid"));
+                QCOMPARE(running.bytesAvailable(), qint64(0));
+                QCOMPARE(running.state(), QAbstractSocket::ConnectedState);
+            }
+            QCOMPARE(::kill(pid_t(node.process->processId()), signal), 0);
+            QVERIFY(node.process->waitForFinished(30000));
+            // Known fault: the command bus goes away while the scan's future
+            // still has a continuation bound to it, and the node aborts on
+            // Qt's "context" assertion instead of ending cleanly.
+            QEXPECT_FAIL("SIGTERM during a scan", "stopping during a running scan aborts the node", Abort);
+            QEXPECT_FAIL("SIGINT during a scan", "stopping during a running scan aborts the node", Abort);
+            QCOMPARE(node.process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(node.process->exitCode(), 0);
+            if (whileACallRuns)
+                QTRY_COMPARE(running.state(), QAbstractSocket::UnconnectedState);
+        }
         QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, port));
+        QVERIFY2(probe.listen(QHostAddress::LocalHost, port), qPrintable(probe.errorString()));
+        probe.close();
+
+        HeadlessNode again;
+        QVERIFY2(again.start(dir.path(), {}, nodeEnvironment()), again.output.constData());
+        const auto list = call(again.apiPort, "GET", "/api/v1/cmd/notes.list");
+        QStringList stored;
+        for (const auto &n : list.at("notes").as_array())
+            stored.append(text(n.as_object(), "uuid"));
+        for (const QString &uuid : std::as_const(acknowledged))
+            QVERIFY2(stored.contains(uuid), qPrintable(uuid));
+        QCOMPARE(stored.size(), acknowledged.size());
+        QCOMPARE(again.stop(), 0);
     }
 };
 

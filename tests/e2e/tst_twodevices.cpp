@@ -99,8 +99,15 @@ private Q_SLOTS:
                      a.process->readAllStandardError().constData(), int(a.process->state()));
         QVERIFY(createdA.contains("uuid"));
         QVERIFY(apiCall(lan.nsB, b.apiPort, "/api/v1/cmd/notes.create?title=From+B").contains("uuid"));
-        // Let both announce themselves at least once.
-        QTest::qWait(3500);
+        // Each has heard the other announce itself: each one's scan lists a
+        // peer (the other node is the only one on this LAN).
+        const auto seesAPeer = [&](const QString &ns, quint16 port) {
+            const auto scan = apiCall(ns, port, "/api/v1/cmd/sync.scan");
+            const auto *count = scan.if_contains("count");
+            return count && count->is_number() && count->to_number<qint64>() >= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seesAPeer(lan.nsA, a.apiPort), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(seesAPeer(lan.nsB, b.apiPort), 30000);
 
         const auto second = apiCall(lan.nsB, b.apiPort, "/api/v1/cmd/sync.easy_lan");
         QVERIFY2(second.contains("message"), boost::json::serialize(second).c_str());

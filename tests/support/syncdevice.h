@@ -67,12 +67,20 @@ struct SyncDevice
         sync.reset();
     }
 
-    // Runs the bootstrap to its end; its failure is raised here.
-    void bootstrap()
+    // Runs the bootstrap to its end; its failure is raised here. A bootstrap
+    // that never finishes fails the running test with a message instead of
+    // blocking until the test runner kills the process.
+    [[nodiscard]] bool bootstrap()
     {
         QFuture<void> done = sync->bootstrap();
-        (void)QTest::qWaitFor([&] { return done.isFinished(); }, 10000);
+        if (!QTest::qWaitFor([&] { return done.isFinished(); }, 10000)) {
+            QTest::qFail(
+                qPrintable(QStringLiteral("bootstrap of %1 did not finish within 10 s").arg(deviceName())),
+                __FILE__, __LINE__);
+            return false;
+        }
         done.waitForFinished();
+        return true;
     }
 
     QString deviceId() const { return identity->device().deviceId; }

@@ -28,6 +28,7 @@
 #include <QPromise>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -246,7 +247,10 @@ private Q_SLOTS:
         QCOMPARE(enabledChips(f), 0);
         // Nothing else runs meanwhile, not even through the panel's own call.
         QVERIFY(!f.panel()->runChip(QStringLiteral("health")));
-        QTest::qWait(50);
+        // Anything the refused call had queued runs before this barrier.
+        bool drained = false;
+        QTimer::singleShot(0, [&] { drained = true; });
+        QTRY_VERIFY(drained);
         QCOMPARE(enabledChips(f), 0);
         QCOMPARE(f.outputText(), QString());
         QVERIFY(f.bus().logEntries().empty());
@@ -367,7 +371,9 @@ private Q_SLOTS:
         QCOMPARE(f.app->childAt(both.center()), button);
     }
 
-    // Renders the open panel in both looks, for a person to look at.
+    // Renders the open panel in both looks, for a person to look at. A tool,
+    // not a check: it runs only when TALLOWICK_SCREENSHOTS names the directory
+    // to write to.
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");
@@ -377,26 +383,28 @@ private Q_SLOTS:
     void screenshots()
     {
         QFETCH(QSize, size);
+        const QString dir = qEnvironmentVariable("TALLOWICK_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("set TALLOWICK_SCREENSHOTS to a directory to write the panel's screenshots");
+        QDir().mkpath(dir);
         WindowFixture f(size);
         QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
         f.open();
         f.chip(QStringLiteral("tab"))->click();
         QTRY_VERIFY(!f.panel()->output().isEmpty());
-        const QString dir =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-        QVERIFY(QDir().mkpath(dir));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const auto shoot = [&](const QString &suffix) {
+            const QString name = QStringLiteral("%1/debugpanel-%2-%3.png").arg(dir, tag, suffix);
+            if (!f.app->grab().toImage().save(name))
+                qWarning("screenshot not written: %s", qPrintable(name));
+        };
         for (ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
             f.app->setThemeMode(mode);
             QTRY_VERIFY(!f.app->isCrossFading());
-            QTest::qWait(250);
-            const QString suffix = mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QVERIFY(f.app->grab().toImage().save(
-                QStringLiteral("%1/debugpanel-%2-%3.png").arg(dir, tag, suffix)));
+            shoot(mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
         }
         f.toggle()->click();
-        QVERIFY(
-            f.app->grab().toImage().save(QStringLiteral("%1/debugpanel-%2-closed-light.png").arg(dir, tag)));
+        shoot(QStringLiteral("closed-light"));
         f.app->setThemeMode(ThemeMode::Dark);
         QTRY_VERIFY(!f.app->isCrossFading());
     }
