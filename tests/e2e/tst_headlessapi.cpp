@@ -183,11 +183,6 @@ private Q_SLOTS:
             }
             QCOMPARE(::kill(pid_t(node.process->processId()), signal), 0);
             QVERIFY(node.process->waitForFinished(30000));
-            // Known fault: the command bus goes away while the scan's future
-            // still has a continuation bound to it, and the node aborts on
-            // Qt's "context" assertion instead of ending cleanly.
-            QEXPECT_FAIL("SIGTERM during a scan", "stopping during a running scan aborts the node", Abort);
-            QEXPECT_FAIL("SIGINT during a scan", "stopping during a running scan aborts the node", Abort);
             QCOMPARE(node.process->exitStatus(), QProcess::NormalExit);
             QCOMPARE(node.process->exitCode(), 0);
             if (whileACallRuns)

@@ -34,12 +34,11 @@ void BackgroundServices::start()
     }
     QPointer<BackgroundServices> self(this);
     sync->bootstrap()
-        .then(this,
-              [self] {
-                  if (self && self->m_phase == Phase::Wiring)
-                      self->startCommandBusAndApi();
-              })
-        .onFailed(this, [self](const std::exception &e) {
+        .then([self] {
+            if (self && self->m_phase == Phase::Wiring)
+                self->startCommandBusAndApi();
+        })
+        .onFailed([self](const std::exception &e) {
             if (self)
                 Q_EMIT self->startFailed(QString::fromUtf8(e.what()));
         });

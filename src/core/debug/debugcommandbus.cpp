@@ -244,43 +244,43 @@ QFuture<boost::json::object> DebugCommandBus::run(const QString &rawName, const 
     }
 
     // The bus may go away while a handler is still waiting; then nothing is
-    // logged and the caller gets the failure envelope.
+    // logged and the caller gets the failure envelope. Continuations here and
+    // in the commands take no context object: Qt 6.4 asserts when a context
+    // is gone by the time its future finishes (a scan still running while
+    // the program stops). Everything runs on the one event-loop thread, and
+    // the QPointer guards stand in for the context.
     QPointer<DebugCommandBus> self(this);
     auto promise = std::make_shared<QPromise<boost::json::object>>();
     promise->start();
     QFuture<boost::json::object> result = promise->future();
     pending
-        .then(this,
-              [self, name, args, startMs, startedAt, promise](boost::json::object answer) {
-                  if (!self) {
-                      promise->addResult(boost::json::object{{"ok", false}, {"error", "bus_gone"}});
-                      promise->finish();
-                      return;
-                  }
-                  auto env = self->envelope(name, startedAt, answer);
-                  self->log(name, args, env, startMs, startedAt);
-                  promise->addResult(std::move(env));
-                  promise->finish();
-              })
-        .onFailed(
-            this,
-            [self, name, args, startMs, startedAt, promise](const std::exception &e) {
-                auto env = self ? self->failure(name, errorText(e)) : boost::json::object{{"ok", false}};
-                if (self)
-                    self->log(name, args, env, startMs, startedAt);
-                promise->addResult(std::move(env));
+        .then([self, name, args, startMs, startedAt, promise](boost::json::object answer) {
+            if (!self) {
+                promise->addResult(boost::json::object{{"ok", false}, {"error", "bus_gone"}});
                 promise->finish();
-            })
-        .onFailed(this,
-                  [self, name, args, startMs, startedAt, promise]() {
-                      auto env = self ? self->failure(name, QStringLiteral("command failed"))
-                                      : boost::json::object{{"ok", false}};
-                      if (self)
-                          self->log(name, args, env, startMs, startedAt);
-                      promise->addResult(std::move(env));
-                      promise->finish();
-                  })
-        .onCanceled(this, [self, name, args, startMs, startedAt, promise]() {
+                return;
+            }
+            auto env = self->envelope(name, startedAt, answer);
+            self->log(name, args, env, startMs, startedAt);
+            promise->addResult(std::move(env));
+            promise->finish();
+        })
+        .onFailed([self, name, args, startMs, startedAt, promise](const std::exception &e) {
+            auto env = self ? self->failure(name, errorText(e)) : boost::json::object{{"ok", false}};
+            if (self)
+                self->log(name, args, env, startMs, startedAt);
+            promise->addResult(std::move(env));
+            promise->finish();
+        })
+        .onFailed([self, name, args, startMs, startedAt, promise]() {
+            auto env = self ? self->failure(name, QStringLiteral("command failed"))
+                            : boost::json::object{{"ok", false}};
+            if (self)
+                self->log(name, args, env, startMs, startedAt);
+            promise->addResult(std::move(env));
+            promise->finish();
+        })
+        .onCanceled([self, name, args, startMs, startedAt, promise]() {
             auto env = self ? self->failure(name, QStringLiteral("command canceled"))
                             : boost::json::object{{"ok", false}};
             if (self)

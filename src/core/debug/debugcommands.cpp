@@ -413,7 +413,7 @@ QFuture<boost::json::object> syncStatus(DebugCommandBus &bus)
     SyncService &sync = reg.read(syncServiceProvider);
     const qint64 port = reg.read(settingsServiceProvider).lanPort();
     QPointer<SyncService> guard(&sync);
-    return sync.localIpv4().then(&sync, [guard, port](std::optional<QString> ip) {
+    return sync.localIpv4().then([guard, port](std::optional<QString> ip) {
         boost::json::object o;
         if (!guard)
             throw std::runtime_error("sync service is gone");
@@ -452,12 +452,11 @@ void registerSyncCommands(DebugCommandBus &bus)
         QPointer<DebugCommandBus> guard(&bus);
         return sync()
             .bootstrap()
-            .then(&bus,
-                  [guard]() {
-                      if (!guard)
-                          throw std::runtime_error("command bus is gone");
-                      return syncStatus(*guard);
-                  })
+            .then([guard]() {
+                if (!guard)
+                    throw std::runtime_error("command bus is gone");
+                return syncStatus(*guard);
+            })
             .unwrap();
     });
 
@@ -465,22 +464,21 @@ void registerSyncCommands(DebugCommandBus &bus)
         QPointer<DebugCommandBus> guard(&bus);
         return sync()
             .easyLanCatchUp()
-            .then(&bus,
-                  [guard](QString message) {
-                      if (!guard)
-                          throw std::runtime_error("command bus is gone");
-                      return syncStatus(*guard).then([message](boost::json::object status) {
-                          // The catch-up's own result text stays under
-                          // "message"; the status line it would be replaced
-                          // by is still in "sync.status".
-                          boost::json::object o{{"message", js(message)}};
-                          for (const auto &kv : status) {
-                              if (kv.key() != "message")
-                                  o[kv.key()] = kv.value();
-                          }
-                          return o;
-                      });
-                  })
+            .then([guard](QString message) {
+                if (!guard)
+                    throw std::runtime_error("command bus is gone");
+                return syncStatus(*guard).then([message](boost::json::object status) {
+                    // The catch-up's own result text stays under
+                    // "message"; the status line it would be replaced
+                    // by is still in "sync.status".
+                    boost::json::object o{{"message", js(message)}};
+                    for (const auto &kv : status) {
+                        if (kv.key() != "message")
+                            o[kv.key()] = kv.value();
+                    }
+                    return o;
+                });
+            })
             .unwrap();
     });
 

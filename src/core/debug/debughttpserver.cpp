@@ -340,7 +340,7 @@ bool DebugHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
             finish(f.result());
             return;
         }
-        f.then(this, finish).onFailed(this, [shared, guard, headers](const std::exception &e) {
+        f.then(finish).onFailed([shared, guard, headers](const std::exception &e) {
             if (!guard)
                 return;
             boost::json::object o;
