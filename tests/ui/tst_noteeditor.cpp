@@ -293,6 +293,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("edit");
         QTest::newRow("pin") << "pin";
         QTest::newRow("folder") << "folder";
+        QTest::newRow("tag") << "tag";
     }
     void pinTagAndFolderWaitForTheNextSave()
     {
@@ -301,8 +302,16 @@ private Q_SLOTS:
         auto folder = std::make_shared<Folder>(Folder::create(QStringLiteral("Home")));
         f.folders.upsert(folder);
         f.editor->loadMeta();
+        auto tag = std::make_shared<Tag>();
+        tag->uuid = QStringLiteral("tag-errands");
+        tag->name = QStringLiteral("errands");
+        f.vault.db->putTag(tag);
+        f.editor->loadMeta();
         if (edit == QLatin1String("pin")) {
             f.editor->togglePin();
+        } else if (edit == QLatin1String("tag")) {
+            f.editor->toggleTag(tag);
+            QCOMPARE(f.editor->tagIds(), QStringList{"tag-errands"});
         } else {
             f.dialogs.answers = {1};
             f.editor->pickFolder();
@@ -315,10 +324,13 @@ private Q_SLOTS:
         QVERIFY(!f.editor->isAutosavePending());
         QCOMPARE(f.stored()->isPinned, false);
         QCOMPARE(f.stored()->folderId, std::nullopt);
+        QCOMPARE(f.stored()->tagIds, QStringList{});
         // Leaving writes it.
         f.stack.pop();
         if (edit == QLatin1String("pin"))
             QCOMPARE(f.stored()->isPinned, true);
+        else if (edit == QLatin1String("tag"))
+            QCOMPARE(f.stored()->tagIds, QStringList{"tag-errands"});
         else
             QCOMPARE(f.stored()->folderId, std::optional<QString>(folder->uuid));
         QTRY_VERIFY(f.editor.isNull());

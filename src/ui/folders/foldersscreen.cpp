@@ -204,7 +204,8 @@ void FoldersScreen::deleteFolder(const FolderPtr &folder)
 void FoldersScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_add->move(width() - m_add->width() - 20, height() - m_add->height() - 20);
+    // Clear of the debug panel button in the window corner.
+    m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 52);
     m_add->raise();
 }
 

@@ -485,7 +485,8 @@ bool NotesListScreen::eventFilter(QObject *watched, QEvent *event)
 void NotesListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_compose->move(width() - m_compose->width() - 20, height() - m_compose->height() - 20);
+    // Clear of the debug panel button in the window corner.
+    m_compose->move(width() - m_compose->width() - 24, height() - m_compose->height() - 52);
     m_compose->raise();
 }
 
