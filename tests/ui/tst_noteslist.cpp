@@ -10,10 +10,12 @@
 #include "notes/noteslistscreen.h"
 #include "notes/timelabel.h"
 #include "registry/serviceregistry.h"
+#include "registry/stickyproviders.h"
 #include "registry/storeproviders.h"
 #include "scripteddialogs.h"
 #include "services/notepushtarget.h"
 #include "shared/pagestack.h"
+#include "stickies/stickycontroller.h"
 #include "theme/tallowickfonts.h"
 #include "theme/tallowicktheme.h"
 #include "vaultfixture.h"
@@ -327,8 +329,13 @@ private Q_SLOTS:
         f.add(QString(), QString());
         NotesListScreen &screen = f.open();
         QSignalSpy snack(&screen, &NotesListScreen::snackBarRequested);
-        screen.openAsSticky(screen.shownNotes().first());
-        QCOMPARE(snack.count(), 1);
+        const NotePtr note = screen.shownNotes().first();
+        screen.openAsSticky(note);
+        screen.openAsSticky(note);
+        StickyController &stickies = f.registry.read(stickyControllerProvider);
+        QCOMPARE(stickies.openStickies().size(), 1);
+        QVERIFY(stickies.isOpen(note->uuid));
+        QCOMPARE(snack.count(), 2);
         QCOMPARE(snack.first().first().toString(), QStringLiteral("Opened \"Untitled\" as sticky"));
     }
 

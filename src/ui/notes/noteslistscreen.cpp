@@ -8,12 +8,14 @@
 #include "notes/notesfeedmodel.h"
 #include "notes/timelabel.h"
 #include "registry/serviceregistry.h"
+#include "registry/stickyproviders.h"
 #include "registry/storeproviders.h"
 #include "shared/dialogrunner.h"
 #include "shared/flowemptystate.h"
 #include "shared/glyphs.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
+#include "stickies/stickycontroller.h"
 #include "theme/tallowickcolors.h"
 #include "theme/tallowicktheme.h"
 
@@ -64,6 +66,7 @@ NotesListScreen::NotesListScreen(ServiceRegistry &registry, QWidget *parent)
     : QWidget(parent)
     , m_notes(registry.read(noteRepositoryProvider))
     , m_folders(registry.read(folderRepositoryProvider))
+    , m_stickies(registry.read(stickyControllerProvider))
     , m_database(registry.database())
     , m_dialogs(&DialogRunner::standard())
 {
@@ -388,6 +391,7 @@ void NotesListScreen::openAsSticky(const NotePtr &note)
 {
     if (!note)
         return;
+    m_stickies.open(note);
     Q_EMIT snackBarRequested(QStringLiteral("Opened \"") + NotesFeedModel::rowTitle(*note) +
                              QStringLiteral("\" as sticky"));
 }

@@ -28,6 +28,7 @@ class NoteFeedDelegate;
 class NoteRepository;
 class NotesFeedModel;
 class ServiceRegistry;
+class StickyController;
 class TallowickDatabase;
 
 // The Notes tab: the vault's notes newest first, a search field and folder
@@ -92,6 +93,7 @@ private:
 
     NoteRepository &m_notes;
     FolderRepository &m_folders;
+    StickyController &m_stickies;
     TallowickDatabase &m_database;
     DialogRunner *m_dialogs;
     std::function<QDateTime()> m_now;
