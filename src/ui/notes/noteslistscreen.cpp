@@ -130,6 +130,11 @@ NotesListScreen::NotesListScreen(ServiceRegistry &registry, QWidget *parent)
     m_list->setItemDelegate(m_delegate);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows differ in height; laying out ten thousand at once would hold up the
+    // first paint after every reset, so the rows past the first screenful are
+    // laid out over the following turns.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(64);
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
@@ -238,14 +243,25 @@ void NotesListScreen::applyFilter()
     const QString query = m_search->text().toLower().trimmed();
     QList<NotePtr> shown;
     shown.reserve(m_loaded.size());
+    QHash<QString, LowerText> seen;
     for (const NotePtr &note : std::as_const(m_loaded)) {
         if (m_selectedFolder && note->folderId != m_selectedFolder)
             continue;
-        if (!query.isEmpty() && !note->title.toLower().contains(query) &&
-            !note->body.toLower().contains(query))
-            continue;
+        if (!query.isEmpty()) {
+            // Lower-casing every note on every keystroke would cost more than
+            // the search; a note's lower-cased text is kept while its text stays.
+            LowerText lower = m_lowerText.value(note->uuid);
+            if (lower.lowerTitle.isNull() || lower.title != note->title || lower.body != note->body)
+                lower = LowerText{note->title, note->body, note->title.toLower(), note->body.toLower()};
+            const bool match = lower.lowerTitle.contains(query) || lower.lowerBody.contains(query);
+            seen.insert(note->uuid, std::move(lower));
+            if (!match)
+                continue;
+        }
         shown.append(note);
     }
+    if (!query.isEmpty())
+        m_lowerText = std::move(seen);
     m_shown = std::move(shown);
 
     // A quiet reload keeps the row in view and the selected note.

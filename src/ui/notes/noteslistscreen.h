@@ -4,6 +4,7 @@
 #include "models/note.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -98,7 +99,13 @@ private:
     DialogRunner *m_dialogs;
     std::function<QDateTime()> m_now;
 
+    struct LowerText
+    {
+        QString title, body, lowerTitle, lowerBody;
+    };
+
     QList<NotePtr> m_loaded;
+    QHash<QString, LowerText> m_lowerText;
     QList<NotePtr> m_shown;
     QList<FolderPtr> m_folderList;
     std::optional<QString> m_selectedFolder;
