@@ -73,7 +73,9 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     {
         // The root and the background machinery go before the session: they
         // hold objects of its registry.
-        TallowickApp root(session->registry());
+        TallowickApp::Options rootOptions;
+        rootOptions.appScreens = true;
+        TallowickApp root(session->registry(), rootOptions);
         auto settings = session->settingsShared();
         root.setThemeMode(settings->themeMode());
         QObject::connect(settings.get(), &SettingsService::themeModeChanged, &root,

@@ -2,16 +2,21 @@
 
 #include "app/snackbarhost.h"
 #include "debug/debugpaneloverlay.h"
+#include "folders/foldersscreen.h"
+#include "notes/noteslistscreen.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
 #include "shared/assetpath.h"
+#include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
 #include "theme/tallowickscrollbehavior.h"
 #include "theme/tallowicktheme.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVariantAnimation>
 
@@ -82,10 +87,11 @@ TallowickApp::TallowickApp(ServiceRegistry &registry, Options options, QWidget *
     // The theme goes in before any view is made, so views start in it.
     theme().apply(*qApp);
 
-    m_pages = new QStackedWidget;
-    m_pages->setObjectName(QStringLiteral("pageStack"));
-    m_pages->setProperty(TallowickAppBar::kPageStackProperty, true);
-    m_shell = new HomeShell(registry.read(shellTabIndexProvider), options.screens, m_pages);
+    m_pages = new PageStack;
+    HomeShell::ScreenFactory screens = options.screens;
+    if (!screens && options.appScreens)
+        screens = [this](int index, QWidget *parent) { return makeScreen(index, parent); };
+    m_shell = new HomeShell(registry.read(shellTabIndexProvider), screens, m_pages);
     m_pages->addWidget(m_shell);
     // Innermost first: pages, the debug panel over them, the backdrop behind
     // all. Making the overlay makes the command bus, so it exists from the
@@ -96,9 +102,53 @@ TallowickApp::TallowickApp(ServiceRegistry &registry, Options options, QWidget *
     // Snack bars show inside the overlay, so the debug panel stays above them.
     m_snackBars = new SnackBarHost(m_debugOverlay);
     resize(1280, 800);
+
+    auto *compose = new QShortcut(QKeySequence::New, this);
+    connect(compose, &QShortcut::activated, this, &TallowickApp::composeNote);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &TallowickApp::focusSearch);
 }
 
 TallowickApp::~TallowickApp() = default;
+
+QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
+{
+    switch (index) {
+    case 0: {
+        auto *notes = new NotesListScreen(m_registry, parent);
+        connect(notes, &NotesListScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return notes;
+    }
+    case 4:
+        return new FoldersScreen(m_registry, parent);
+    default:
+        return HomeShell::placeholderScreen(index, parent);
+    }
+}
+
+void TallowickApp::composeNote()
+{
+    // Only from the home shell: a pushed page keeps the keyboard.
+    if (m_pages->currentWidget() != m_shell)
+        return;
+    m_shell->select(0);
+    if (auto *notes = qobject_cast<NotesListScreen *>(m_shell->screen(0)))
+        notes->createNote();
+}
+
+void TallowickApp::focusSearch()
+{
+    QWidget *page = m_pages->currentWidget();
+    if (page == m_shell)
+        page = m_shell->screen(m_shell->shownIndex());
+    if (!page)
+        return;
+    if (auto *field = page->findChild<QLineEdit *>(QStringLiteral("searchField"))) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    }
+}
 
 const TallowickTheme &TallowickApp::theme() const
 {
@@ -149,18 +199,12 @@ void TallowickApp::showSnackBar(const QString &message, int milliseconds)
 
 void TallowickApp::pushPage(QWidget *page)
 {
-    m_pages->addWidget(page);
-    m_pages->setCurrentWidget(page);
+    m_pages->push(page);
 }
 
 void TallowickApp::popPage()
 {
-    if (m_pages->count() <= 1)
-        return;
-    QWidget *top = m_pages->widget(m_pages->count() - 1);
-    m_pages->removeWidget(top);
-    top->deleteLater();
-    m_pages->setCurrentIndex(m_pages->count() - 1);
+    m_pages->pop();
 }
 
 void TallowickApp::resizeEvent(QResizeEvent *event)

@@ -2,12 +2,11 @@
 
 #include "home/homeshell.h"
 #include "home/thememode.h"
+#include "shared/pagestack.h"
 #include "shared/tallowickbackdrop.h"
 
 #include <QPointer>
 #include <QWidget>
-
-class QStackedWidget;
 
 namespace tallowick {
 
@@ -31,6 +30,9 @@ public:
         ThemeMode themeMode = ThemeMode::Dark;
         HomeShell::ScreenFactory screens;
         TallowickBackdrop::Options backdrop;
+        // The program's own tab screens (Notes, Folders) where `screens` is
+        // not given; they read the vault's repositories from the registry.
+        bool appScreens = false;
     };
 
     TallowickApp(ServiceRegistry &registry, Options options, QWidget *parent = nullptr);
@@ -50,13 +52,18 @@ public:
     TallowickBackdrop *backdrop() const { return m_backdrop; }
     DebugPanelOverlay *debugOverlay() const { return m_debugOverlay; }
     SnackBarHost *snackBars() const { return m_snackBars; }
-    QStackedWidget *pageStack() const { return m_pages; }
+    PageStack *pageStack() const { return m_pages; }
     // True while the previous look is fading out.
     bool isCrossFading() const { return !m_fade.isNull(); }
 
     // Puts a page above the current one / takes the top page away (never the home shell).
     void pushPage(QWidget *page);
     void popPage();
+
+    // Ctrl+N: the Notes tab, then a new note in its editor.
+    void composeNote();
+    // Ctrl+F: the search field of the tab shown, when it has one.
+    void focusSearch();
 
 public Q_SLOTS:
     void setThemeMode(tallowick::ThemeMode mode);
@@ -69,11 +76,12 @@ protected:
 
 private:
     void applyTheme(bool animate);
+    QWidget *makeScreen(int index, QWidget *parent);
 
     ServiceRegistry &m_registry;
     ThemeMode m_mode;
     TallowickBackdrop *m_backdrop;
-    QStackedWidget *m_pages;
+    PageStack *m_pages;
     HomeShell *m_shell;
     DebugPanelOverlay *m_debugOverlay;
     SnackBarHost *m_snackBars;

@@ -17,6 +17,9 @@ struct TallowickColors
     static QColor mutedLight() { return QColor(0x5C, 0x56, 0x70); }
     static QColor paper() { return QColor(0xF7, 0xF4, 0xEF); }
     static QColor cream() { return QColor(0xF2, 0xF0, 0xEB); }
+    // Save state in the note editor: unsaved edits, then written.
+    static QColor pending() { return QColor(0xF0, 0x9A, 0x3E); }
+    static QColor done() { return QColor(0x5F, 0xB8, 0x7A); }
     // The colour a note gets when its own colour text does not parse.
     static QColor defaultNote() { return QColor(0xFF, 0xF9, 0xC4); }
 

@@ -1,0 +1,112 @@
+#include "shared/dialogrunner.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tallowick {
+
+namespace {
+
+QDialog *makeDialog(QWidget *parent, const QString &title)
+{
+    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("tallowickDialog"));
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    heading->setFont(f);
+    layout->addWidget(heading);
+    return dialog;
+}
+
+// The callback runs once, whichever way the dialog ends.
+template<class T>
+std::shared_ptr<std::function<void(T)>> once(std::function<void(T)> done)
+{
+    return std::make_shared<std::function<void(T)>>(std::move(done));
+}
+
+} // namespace
+
+DialogRunner &DialogRunner::standard()
+{
+    static DialogRunner runner;
+    return runner;
+}
+
+void DialogRunner::confirm(QWidget *parent, const QString &title, const QString &text,
+                           const QString &cancelLabel, const QString &acceptLabel,
+                           std::function<void(bool)> done)
+{
+    QDialog *dialog = makeDialog(parent, title);
+    auto *body = new QLabel(text, dialog);
+    body->setWordWrap(true);
+    body->setTextFormat(Qt::PlainText);
+    dialog->layout()->addWidget(body);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(cancelLabel, QDialogButtonBox::RejectRole);
+    buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    dialog->layout()->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto callback = once(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [callback](int result) { (*callback)(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+void DialogRunner::askText(QWidget *parent, const QString &title, const QString &hint, const QString &initial,
+                           const QString &acceptLabel, std::function<void(std::optional<QString>)> done)
+{
+    QDialog *dialog = makeDialog(parent, title);
+    auto *field = new QLineEdit(initial, dialog);
+    field->setObjectName(QStringLiteral("dialogField"));
+    field->setPlaceholderText(hint);
+    dialog->layout()->addWidget(field);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    dialog->layout()->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto callback = once(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog, [callback, field](int result) {
+        (*callback)(result == QDialog::Accepted ? std::optional<QString>(field->text()) : std::nullopt);
+    });
+    dialog->open();
+    field->setFocus();
+}
+
+void DialogRunner::choose(QWidget *parent, const QString &title, const QStringList &options,
+                          std::function<void(int)> done)
+{
+    QDialog *dialog = makeDialog(parent, title);
+    auto chosen = std::make_shared<int>(-1);
+    for (int i = 0; i < options.size(); ++i) {
+        auto *option = new QPushButton(options.at(i), dialog);
+        option->setObjectName(QStringLiteral("dialogOption"));
+        option->setFlat(true);
+        dialog->layout()->addWidget(option);
+        QObject::connect(option, &QPushButton::clicked, dialog, [dialog, chosen, i] {
+            *chosen = i;
+            dialog->accept();
+        });
+    }
+    auto callback = once(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog, [callback, chosen](int) { (*callback)(*chosen); });
+    dialog->open();
+}
+
+} // namespace tallowick

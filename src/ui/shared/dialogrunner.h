@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tallowick {
+
+// Asks the user something and answers later through a callback; the window
+// keeps running meanwhile (dialogs open with open(), never exec()). Screens
+// hold a runner they can be given, so a test answers a question without
+// showing anything. Dismissing a dialog answers like its cancel button.
+class DialogRunner
+{
+public:
+    virtual ~DialogRunner() = default;
+
+    // The runner that shows real dialogs.
+    static DialogRunner &standard();
+
+    // Two buttons: `cancelLabel` answers false, `acceptLabel` true.
+    virtual void confirm(QWidget *parent, const QString &title, const QString &text,
+                         const QString &cancelLabel, const QString &acceptLabel,
+                         std::function<void(bool)> done);
+    // One text field with a hint, focused. "Cancel" answers nothing; the
+    // accept button answers the field's text as typed.
+    virtual void askText(QWidget *parent, const QString &title, const QString &hint, const QString &initial,
+                         const QString &acceptLabel, std::function<void(std::optional<QString>)> done);
+    // A list of options; the index chosen, or -1 when dismissed.
+    virtual void choose(QWidget *parent, const QString &title, const QStringList &options,
+                        std::function<void(int)> done);
+};
+
+} // namespace tallowick

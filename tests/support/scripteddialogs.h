@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shared/dialogrunner.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+// Answers the screens' questions from a script instead of showing dialogs,
+// and keeps what was asked. A QVariant() answer dismisses the dialog.
+struct ScriptedDialogs : tallowick::DialogRunner
+{
+    QList<QVariant> answers;
+    QStringList titles;
+    QStringList texts;
+    QList<QStringList> options;
+
+    QVariant next() { return answers.isEmpty() ? QVariant() : answers.takeFirst(); }
+
+    void confirm(QWidget *, const QString &title, const QString &text, const QString &, const QString &,
+                 std::function<void(bool)> done) override
+    {
+        titles.append(title);
+        texts.append(text);
+        const QVariant a = next();
+        done(a.isValid() && a.toBool());
+    }
+    void askText(QWidget *, const QString &title, const QString &, const QString &initial, const QString &,
+                 std::function<void(std::optional<QString>)> done) override
+    {
+        titles.append(title);
+        texts.append(initial);
+        const QVariant a = next();
+        done(a.isValid() ? std::optional<QString>(a.toString()) : std::nullopt);
+    }
+    void choose(QWidget *, const QString &title, const QStringList &opts,
+                std::function<void(int)> done) override
+    {
+        titles.append(title);
+        options.append(opts);
+        const QVariant a = next();
+        done(a.isValid() ? a.toInt() : -1);
+    }
+};
