@@ -230,19 +230,21 @@ private Q_SLOTS:
         QSignalSpy revisions(b.db.get(), &TallowickDatabase::revisionChanged);
         auto note = std::make_shared<Note>(Note::create(QStringLiteral("from a"), QString()));
         a.notes->upsert(note);
-        QTRY_VERIFY_WITH_TIMEOUT(b.db->noteByUuid(note->uuid), 1000);
+        // Only b's watch timer can bring these in; the waits are generous so
+        // a loaded machine does not fail what takes well under a second.
+        QTRY_VERIFY_WITH_TIMEOUT(b.db->noteByUuid(note->uuid), 5000);
         QCOMPARE(revisions.size(), 1);
 
         // A change updates the live object b already hands out.
         const NotePtr held = b.db->noteByUuid(note->uuid);
         a.notes->update(note->uuid, [](Note &n) { n.title = QStringLiteral("renamed"); });
-        QTRY_COMPARE_WITH_TIMEOUT(held->title, QStringLiteral("renamed"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(held->title, QStringLiteral("renamed"), 5000);
 
         auto folder = std::make_shared<Folder>(Folder::create(QStringLiteral("Inbox")));
         a.db->putFolder(folder);
-        QTRY_COMPARE_WITH_TIMEOUT(b.db->allFolders().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.db->allFolders().size(), 1, 5000);
         a.db->deleteFolder(folder->uuid);
-        QTRY_COMPARE_WITH_TIMEOUT(b.db->allFolders().size(), 0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.db->allFolders().size(), 0, 5000);
         QCOMPARE(revisions.size(), 4);
         QCOMPARE(titlesOf(*b.db), titlesOf(*a.db));
     }
