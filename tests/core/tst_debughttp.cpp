@@ -12,6 +12,17 @@ using namespace tallowick;
 
 namespace {
 
+// These commands answer synchronously; an open future fails the test at once
+// instead of blocking in result().
+boost::json::object answeredAtOnce(const QFuture<boost::json::object> &f)
+{
+    if (!f.isFinished()) {
+        QTest::qFail("the command did not answer at once", __FILE__, __LINE__);
+        return {};
+    }
+    return f.result();
+}
+
 boost::json::object parseBody(const QByteArray &body)
 {
     auto v = json::parse(std::string_view(body.constData(), size_t(body.size())));
@@ -104,17 +115,17 @@ private Q_SLOTS:
         QVERIFY(!str(env, "ts").isEmpty());
         QCOMPARE(QString::fromStdString(json::compact(env.at("args"))), QStringLiteral("{\"a\":\"1\"}"));
 
-        env = m_bus->run(QStringLiteral("nope")).result();
+        env = answeredAtOnce(m_bus->run(QStringLiteral("nope")));
         QCOMPARE(str(env, "error"), QStringLiteral("unknown_command"));
         QCOMPARE(QString::fromStdString(json::compact(env.at("commands"))),
                  QStringLiteral("[\"boom\",\"echo\",\"health\",\"help\",\"later\",\"log\",\"refuse\"]"));
 
-        env = m_bus->run(QStringLiteral("boom")).result();
+        env = answeredAtOnce(m_bus->run(QStringLiteral("boom")));
         QCOMPARE(env.at("ok").as_bool(), false);
         QCOMPARE(str(env, "error"), QStringLiteral("exploded"));
         QVERIFY(env.at("stack").is_null());
 
-        env = m_bus->run(QStringLiteral("refuse")).result();
+        env = answeredAtOnce(m_bus->run(QStringLiteral("refuse")));
         QCOMPARE(env.at("ok").as_bool(), false);
         QCOMPARE(str(env, "error"), QStringLiteral("parent required"));
         QVERIFY(env.contains("ts"));
