@@ -102,19 +102,28 @@ private Q_SLOTS:
 
     void silentConnectionsAreDroppedAndTheNodeKeepsAnswering()
     {
-        constexpr int kSockets = 400;
+        // In batches smaller than the listen backlog, each followed by a
+        // request the node must answer: connections are accepted in order,
+        // so the answer proves the node took every socket before it. (A
+        // connection left in a full backlog looks open to its client but is
+        // never the node's to close.)
+        constexpr int kBatches = 10;
+        constexpr int kBatch = 40;
         std::vector<std::unique_ptr<QTcpSocket>> silent;
-        for (int i = 0; i < kSockets; ++i) {
-            auto s = std::make_unique<QTcpSocket>();
-            s->connectToHost(QHostAddress::LocalHost, m_syncPort);
-            silent.push_back(std::move(s));
+        for (int batch = 0; batch < kBatches; ++batch) {
+            for (int i = 0; i < kBatch; ++i) {
+                auto s = std::make_unique<QTcpSocket>();
+                s->connectToHost(QHostAddress::LocalHost, m_syncPort);
+                silent.push_back(std::move(s));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silent.end() - kBatch, silent.end(),
+                                                 [](const auto &s) {
+                                                     return s->state() != QAbstractSocket::ConnectingState &&
+                                                            s->state() != QAbstractSocket::HostLookupState;
+                                                 }),
+                                     20000);
+            QCOMPARE(health(m_syncPort), 200);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silent.begin(), silent.end(),
-                                             [](const auto &s) {
-                                                 return s->state() != QAbstractSocket::ConnectingState &&
-                                                        s->state() != QAbstractSocket::HostLookupState;
-                                             }),
-                                 20000);
         // While the strangers sit there, both servers answer.
         QCOMPARE(health(m_syncPort), 200);
         QCOMPARE(httpCall(m_node.apiPort, "GET", "/api/v1/health").status, 200);
