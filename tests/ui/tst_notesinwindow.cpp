@@ -68,7 +68,8 @@ private Q_SLOTS:
         QTRY_COMPARE(app.pageStack()->count(), 2);
         auto *editor = qobject_cast<NoteEditorScreen *>(app.pageStack()->currentWidget());
         QVERIFY(editor);
-        QTRY_VERIFY(editor->bodyField()->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
+        // Composing starts in the title.
+        QTRY_VERIFY(editor->titleField()->hasFocus());
         editor->titleField()->setText(QStringLiteral("Typed in the window"));
         QTest::keyClick(editor->titleField(), Qt::Key_Escape);
         QCOMPARE(app.pageStack()->count(), 1);

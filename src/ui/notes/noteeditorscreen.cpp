@@ -165,7 +165,9 @@ NoteEditorScreen::NoteEditorScreen(NoteRepository &notes, FolderRepository &fold
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &NoteEditorScreen::goBack);
 
-    setFocusProxy(m_body);
+    // A new note starts with its title; an existing one opens on its text.
+    setFocusProxy(m_note->title.isEmpty() && m_note->body.isEmpty() ? static_cast<QWidget *>(m_title)
+                                                                    : m_body);
     refreshPin();
     refreshSaveButton();
     restyle();
