@@ -4,45 +4,19 @@
 
 #include "headlessnode.h"
 #include "httpclient.h"
+#include "nodesetup.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
+
 #include <algorithm>
-
-#include <sqlite3.h>
-
 #include <memory>
 #include <vector>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// The sync port is a device setting; a test vault gets a free one so tests
-// running side by side do not meet on the default port.
-bool presetSyncPort(const QString &dir, quint16 port)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open((dir + QStringLiteral("/tallowick.sqlite3")).toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    const QByteArray sql =
-        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN "
-        "('text','int','bool')), value NOT NULL);"
-        "INSERT INTO prefs VALUES ('lan_port', 'int', " +
-        QByteArray::number(port) + ");";
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 qint64 residentKiB(qint64 pid)
 {

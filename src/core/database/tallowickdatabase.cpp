@@ -358,11 +358,9 @@ void TallowickDatabase::keepOverwrittenText(QList<NotePtr> &records)
 }
 
 template<class T>
-void TallowickDatabase::writeRows(const QString &name, RecordMap<T> &map, QList<std::shared_ptr<T>> records,
-                                  const QStringList &removals)
+void TallowickDatabase::placeInMemory(RecordMap<T> &map, const QList<std::shared_ptr<T>> &records,
+                                      const QStringList &removals)
 {
-    if constexpr (std::is_same_v<T, Note>)
-        keepOverwrittenText(records);
     for (const auto &r : records) {
         if (r->id == 0)
             r->id = m_nextId++;
@@ -370,6 +368,15 @@ void TallowickDatabase::writeRows(const QString &name, RecordMap<T> &map, QList<
     }
     for (const QString &uuid : removals)
         map.remove(uuid);
+}
+
+template<class T>
+void TallowickDatabase::writeRows(const QString &name, RecordMap<T> &map, QList<std::shared_ptr<T>> records,
+                                  const QStringList &removals)
+{
+    if constexpr (std::is_same_v<T, Note>)
+        keepOverwrittenText(records);
+    placeInMemory(map, records, removals);
     // Encode after every record is in place, so a record put twice in one
     // batch is written in its final form.
     std::vector<PrefsStore::RecordRow> rows;
@@ -397,17 +404,12 @@ template<class T>
 void TallowickDatabase::keepUnsaved(const QString &name, RecordMap<T> &map,
                                     const QList<std::shared_ptr<T>> &records, const QStringList &removals)
 {
+    placeInMemory(map, records, removals);
     QSet<QString> &unsaved = m_unsaved[name];
-    for (const auto &r : records) {
-        if (r->id == 0)
-            r->id = m_nextId++;
-        map.put(r);
+    for (const auto &r : records)
         unsaved.insert(r->uuid);
-    }
-    for (const QString &uuid : removals) {
-        map.remove(uuid);
+    for (const QString &uuid : removals)
         unsaved.insert(uuid);
-    }
 }
 
 template<class T>

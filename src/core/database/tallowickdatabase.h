@@ -157,6 +157,9 @@ private:
     void writeRows(const QString &name, RecordMap<T> &map, QList<std::shared_ptr<T>> records,
                    const QStringList &removals);
     template<class T>
+    void placeInMemory(RecordMap<T> &map, const QList<std::shared_ptr<T>> &records,
+                       const QStringList &removals);
+    template<class T>
     void keepUnsaved(const QString &name, RecordMap<T> &map, const QList<std::shared_ptr<T>> &records,
                      const QStringList &removals);
     template<class T>
