@@ -110,9 +110,14 @@ int runHeadless(int argc, char **argv, const LaunchOptions &options)
             background.stop();
             QCoreApplication::quit();
         });
-        QObject::connect(&background, &BackgroundServices::startFailed, &app, [](const QString &error) {
-            std::fprintf(stderr, "Tallowick: background start stopped: %s\n", qUtf8Printable(error));
-        });
+        // A node without its programmer API or sync host is not doing its
+        // job: it stops with an error so a service manager can restart it.
+        QObject::connect(
+            &background, &BackgroundServices::startFailed, &app, [&background](const QString &error) {
+                std::fprintf(stderr, "Tallowick: background start stopped: %s\n", qUtf8Printable(error));
+                background.stop();
+                QCoreApplication::exit(1);
+            });
         QObject::connect(&background, &BackgroundServices::catchUpReported, &app, [](const QString &message) {
             std::fprintf(stdout, "Tallowick: %s\n", qUtf8Printable(message));
             std::fflush(stdout);

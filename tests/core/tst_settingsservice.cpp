@@ -161,49 +161,54 @@ private Q_SLOTS:
         QCOMPARE(s.preferredSoundTargetRaw(), QStringLiteral("desktop"));
     }
 
-    void legacyMuteMigratesAtEveryStart()
+    // The single legacy key "sound_target" once held both the mute and the
+    // target. "mute" migrates at every start; a target only when none has
+    // been chosen, and only once.
+    void legacySoundTarget_data()
     {
+        QTest::addColumn<QString>("legacy");
+        QTest::addColumn<QString>("chosen"); // "preferred_sound_target" before the start; empty: absent
+        QTest::addColumn<bool>("mute");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("laterLegacy"); // the legacy key at the next start
+        QTest::addColumn<bool>("muteNext");
+        QTest::addColumn<QString>("targetNext");
+        QTest::newRow("mute, every start") << "mute"
+                                           << "" << true << "both"
+                                           << "mute" << true << "both";
+        QTest::newRow("target, once") << "mobile"
+                                      << "" << false << "mobile"
+                                      << "desktop" << false << "mobile";
+        QTest::newRow("chosen target left alone") << "mute"
+                                                  << "desktop" << false << "desktop"
+                                                  << "mute" << false << "desktop";
+    }
+    void legacySoundTarget()
+    {
+        QFETCH(QString, legacy);
+        QFETCH(QString, chosen);
+        QFETCH(bool, mute);
+        QFETCH(QString, target);
+        QFETCH(QString, laterLegacy);
+        QFETCH(bool, muteNext);
+        QFETCH(QString, targetNext);
         VaultFixture v;
-        v.db->prefs().setText(QStringLiteral("sound_target"), QStringLiteral("mute"));
+        v.db->prefs().setText(QStringLiteral("sound_target"), legacy);
+        if (!chosen.isEmpty())
+            v.db->prefs().setText(QStringLiteral("preferred_sound_target"), chosen);
         {
             SettingsService s(v.db->prefs());
             s.init();
-            QVERIFY(s.situationalMute());
-            QCOMPARE(s.preferredSoundTargetRaw(), QStringLiteral("both"));
+            QCOMPARE(s.situationalMute(), mute);
+            QCOMPARE(s.preferredSoundTargetRaw(), target);
             s.setSituationalMute(false);
         }
         QVERIFY(v.db->prefs().contains(QStringLiteral("sound_target")));
+        v.db->prefs().setText(QStringLiteral("sound_target"), laterLegacy);
         SettingsService next(v.db->prefs());
         next.init();
-        QVERIFY(next.situationalMute());
-    }
-
-    void legacyTargetMigratesOnce()
-    {
-        VaultFixture v;
-        v.db->prefs().setText(QStringLiteral("sound_target"), QStringLiteral("mobile"));
-        {
-            SettingsService s(v.db->prefs());
-            s.init();
-            QCOMPARE(s.preferredSoundTargetRaw(), QStringLiteral("mobile"));
-            QVERIFY(!s.situationalMute());
-        }
-        // The legacy key changes later; the chosen target no longer follows.
-        v.db->prefs().setText(QStringLiteral("sound_target"), QStringLiteral("desktop"));
-        SettingsService next(v.db->prefs());
-        next.init();
-        QCOMPARE(next.preferredSoundTargetRaw(), QStringLiteral("mobile"));
-    }
-
-    void legacyTargetLeavesAChosenTargetAlone()
-    {
-        VaultFixture v;
-        v.db->prefs().setText(QStringLiteral("sound_target"), QStringLiteral("mute"));
-        v.db->prefs().setText(QStringLiteral("preferred_sound_target"), QStringLiteral("desktop"));
-        SettingsService s(v.db->prefs());
-        s.init();
-        QVERIFY(!s.situationalMute());
-        QCOMPARE(s.preferredSoundTargetRaw(), QStringLiteral("desktop"));
+        QCOMPARE(next.situationalMute(), muteNext);
+        QCOMPARE(next.preferredSoundTargetRaw(), targetNext);
     }
 
     void lastKnownPeer()

@@ -347,8 +347,13 @@ private Q_SLOTS:
         QVERIFY(!d.sync->isConnected());
         QVERIFY(!d.sync->endpoint());
         QCOMPARE(status.last().at(0).value<SyncConnectionState>(), SyncConnectionState::error);
-        // The attempt stays failed: nothing later turns it back to connected.
-        QTest::qWait(700);
+        // The attempt is over, not merely reported: the silent host sees its
+        // connection dropped, and the state stays failed afterwards.
+        if (target == QLatin1String("silent")) {
+            QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+            QTcpSocket *accepted = silent.nextPendingConnection();
+            QTRY_COMPARE_WITH_TIMEOUT(accepted->state(), QAbstractSocket::UnconnectedState, 10000);
+        }
         QCOMPARE(d.sync->state(), SyncConnectionState::error);
 
         // Easy LAN retries the last-known peer, waits for that attempt to

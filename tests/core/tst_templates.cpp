@@ -153,52 +153,62 @@ private Q_SLOTS:
         QVERIFY(all.at(10).fields.isEmpty());
     }
 
-    void instantiateFlower()
+    void instantiateBuiltin_data()
     {
-        const KnowledgeTemplate flower = TemplateCatalog::builtins().at(1);
-        const Note n = TemplateCatalog::instantiate(flower, QStringLiteral("parent-1"), 4);
-        QCOMPARE(n.title, QStringLiteral("Flower (topic cluster)"));
-        QCOMPARE(n.noteKind(), NoteKind::Flower);
-        QCOMPARE(n.body, QStringLiteral("# Flower\n\nTopic cluster — distills and sections as children.\n"));
-        QCOMPARE(n.fields, (FieldMap{{QStringLiteral("constellation_id"), QString()},
-                                     {QStringLiteral("mission_band"), QString()}}));
-        QCOMPARE(n.origin, std::optional<QString>(QStringLiteral("template:tpl.flower")));
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<NoteKind>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<FieldMap>("fields");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("checklist");
+        const QString e;
+        QTest::newRow("flower") << 1 << "Flower (topic cluster)" << NoteKind::Flower
+                                << "# Flower\n\nTopic cluster — distills and sections as children.\n"
+                                << FieldMap{{"constellation_id", e}, {"mission_band", e}} << QStringList()
+                                << "template:tpl.flower" << false;
+        QTest::newRow("checklist") << 5 << "Checklist" << NoteKind::Checklist << "- [ ] \n"
+                                   << FieldMap() << QStringList() << "template:tpl.checklist" << true;
+        QTest::newRow("meeting") << 7 << "Meeting notes" << NoteKind::Capture
+                                 << "# Meeting\n\n**When:**  \n**Who:**  \n**Agenda**\n\n- "
+                                    "\n\n**Notes**\n\n**Actions**\n\n- [ ] \n"
+                                 << FieldMap{{"template_role", "meeting"}} << QStringList{"meeting"}
+                                 << "template:tpl.meeting" << false;
+        QTest::newRow("decision") << 8 << "Decision record" << NoteKind::Distill
+                                  << "# Decision\n\n## Context\n\n## Options\n\n1. \n2. \n\n## "
+                                     "Decision\n\n## Follow-ups\n\n- [ ] \n"
+                                  << FieldMap{{"coverage", e}, {"mode", e},  {"source_file", e},
+                                              {"sha", e},      {"bytes", e}, {"template_role", "decision"}}
+                                  << QStringList{"decision"} << "template:tpl.decision" << false;
+    }
+    void instantiateBuiltin()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(NoteKind, kind);
+        QFETCH(QString, body);
+        QFETCH(FieldMap, fields);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, origin);
+        QFETCH(bool, checklist);
+        const auto builtins = TemplateCatalog::builtins();
+        Note n = TemplateCatalog::instantiate(builtins.at(index), QStringLiteral("parent-1"), 4);
+        QCOMPARE(n.title, title);
+        QCOMPARE(n.noteKind(), kind);
+        QCOMPARE(n.body, body);
+        QCOMPARE(n.fields, fields);
+        QCOMPARE(n.tagIds, tags);
+        QCOMPARE(n.origin, std::optional<QString>(origin));
+        QCOMPARE(n.hasChecklist, checklist);
         QCOMPARE(n.parentNoteId, std::optional<QString>(QStringLiteral("parent-1")));
         QCOMPARE(n.sortOrder, qint64(4));
-        QVERIFY(n.tagIds.isEmpty());
-        QVERIFY(!n.hasChecklist);
         QVERIFY(n.dirty);
-    }
-
-    void instantiateDecision()
-    {
-        const KnowledgeTemplate decision = TemplateCatalog::builtins().at(8);
-        const Note n = TemplateCatalog::instantiate(decision, QStringLiteral("p"), 0);
-        QCOMPARE(n.noteKind(), NoteKind::Distill);
-        QCOMPARE(n.fields, (FieldMap{{QStringLiteral("coverage"), QString()},
-                                     {QStringLiteral("mode"), QString()},
-                                     {QStringLiteral("source_file"), QString()},
-                                     {QStringLiteral("sha"), QString()},
-                                     {QStringLiteral("bytes"), QString()},
-                                     {QStringLiteral("template_role"), QStringLiteral("decision")}}));
-        QCOMPARE(n.tagIds, QStringList{QStringLiteral("decision")});
-        QCOMPARE(n.origin, std::optional<QString>(QStringLiteral("template:tpl.decision")));
-    }
-
-    void instantiateChecklistAndMeeting()
-    {
-        const auto builtins = TemplateCatalog::builtins();
-        QVERIFY(TemplateCatalog::instantiate(builtins.at(5), QStringLiteral("p"), 0).hasChecklist);
-        const Note meeting = TemplateCatalog::instantiate(builtins.at(7), QStringLiteral("p"), 0);
-        QVERIFY(!meeting.hasChecklist);
-        QCOMPARE(meeting.origin, std::optional<QString>(QStringLiteral("template:tpl.meeting")));
-        QCOMPARE(meeting.tagIds, QStringList{QStringLiteral("meeting")});
-        QCOMPARE(meeting.fields, (FieldMap{{QStringLiteral("template_role"), QStringLiteral("meeting")}}));
-        // Each instantiation is a new note with a copy of the tags.
-        Note again = TemplateCatalog::instantiate(builtins.at(7), QStringLiteral("p"), 1);
-        QVERIFY(again.uuid != meeting.uuid);
-        again.tagIds.append(QStringLiteral("x"));
-        QCOMPARE(builtins.at(7).tags, QStringList{QStringLiteral("meeting")});
+        // Each instantiation is a new note with its own copy of the tags.
+        const Note again = TemplateCatalog::instantiate(builtins.at(index), QStringLiteral("parent-1"), 5);
+        QVERIFY(again.uuid != n.uuid);
+        n.tagIds.append(QStringLiteral("x"));
+        QCOMPARE(builtins.at(index).tags, tags);
     }
 
     void instantiateCustomFromDistill()

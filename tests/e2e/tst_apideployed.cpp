@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,16 +37,19 @@ int runApiCall()
     return 0;
 }
 
-// Helper mode: holds a TCP port in this process's network namespace until
-// its standard input closes.
+// Helper mode: holds TCP ports (a comma-separated list) in this process's
+// network namespace until its standard input closes.
 int runPortHolder(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTcpServer holder;
-    if (!holder.listen(QHostAddress(qEnvironmentVariable("E2E_HOLD_ADDRESS")),
-                       quint16(qEnvironmentVariableIntValue("E2E_HOLD_PORT")))) {
-        std::fprintf(stderr, "%s\n", qPrintable(holder.errorString()));
-        return 1;
+    std::vector<std::unique_ptr<QTcpServer>> holders;
+    for (const QString &port : qEnvironmentVariable("E2E_HOLD_PORT").split(u',')) {
+        auto holder = std::make_unique<QTcpServer>();
+        if (!holder->listen(QHostAddress(qEnvironmentVariable("E2E_HOLD_ADDRESS")), quint16(port.toUInt()))) {
+            std::fprintf(stderr, "%s\n", qPrintable(holder->errorString()));
+            return 1;
+        }
+        holders.push_back(std::move(holder));
     }
     std::printf("held\n");
     std::fflush(stdout);
@@ -290,6 +297,63 @@ private Q_SLOTS:
             callFrom(lan.nsA, QStringLiteral("127.0.0.1"), node.apiPort, "/api/v1/health", "tok-bind").first,
             200);
         QCOMPARE(node.stop(), 0);
+    }
+
+    // No port at all for the API (8799 and the whole ephemeral range taken):
+    // the node says why and exits with an error instead of running without
+    // its API, and the store it opened stays sound.
+    void apiBindFailureStopsTheNode()
+    {
+        if (::geteuid() != 0)
+            QSKIP("building network namespaces needs root (ip netns)");
+        TwoHostLan lan(QStringLiteral("tlwnobind"), QStringLiteral("10.81.0"));
+        QVERIFY2(lan.setUp(), qPrintable(lan.error));
+        QProcess sysctl;
+        sysctl.start(QStringLiteral("ip"),
+                     {QStringLiteral("netns"), QStringLiteral("exec"), lan.nsA, QStringLiteral("sysctl"),
+                      QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_local_port_range=40000 40001")});
+        QVERIFY(sysctl.waitForFinished(30000));
+        QCOMPARE(sysctl.exitCode(), 0);
+        QProcessEnvironment holderEnv = QProcessEnvironment::systemEnvironment();
+        holderEnv.insert(QStringLiteral("E2E_MODE"), QStringLiteral("hold"));
+        holderEnv.insert(QStringLiteral("E2E_HOLD_ADDRESS"), QStringLiteral("127.0.0.1"));
+        holderEnv.insert(QStringLiteral("E2E_HOLD_PORT"),
+                         QStringLiteral("%1,40000,40001").arg(kDefaultApiPort));
+        NamespaceHelper holder;
+        holder.start(lan.nsA, holderEnv);
+        QByteArray holderOut;
+        QTRY_VERIFY2_WITH_TIMEOUT((holderOut += holder.process.readAllStandardOutput()).contains("held") ||
+                                      holder.process.state() == QProcess::NotRunning,
+                                  "port holder", 30000);
+        QCOMPARE(holder.process.state(), QProcess::Running);
+
+        QTemporaryDir dir;
+        HeadlessNode node;
+        node.netns = lan.nsA;
+        QVERIFY(!node.start(dir.path(), {}, nodeEnvironment("tok-nobind", false)));
+        QVERIFY(node.process->state() == QProcess::NotRunning || node.process->waitForFinished(30000));
+        QCOMPARE(node.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(node.process->exitCode(), 1);
+        const QByteArray errors = node.process->readAllStandardError();
+        QVERIFY2(errors.contains("Tallowick: background start stopped: programmer API could not bind"),
+                 errors.constData());
+        QVERIFY2(!node.output.contains("Tallowick API:"), node.output.constData());
+
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(dir.filePath(QStringLiteral("tallowick.sqlite3")).toUtf8().constData(), &db,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        QByteArray verdict;
+        const int rc = sqlite3_exec(
+            db, "PRAGMA integrity_check",
+            [](void *out, int, char **values, char **) {
+                static_cast<QByteArray *>(out)->append(values[0]);
+                return 0;
+            },
+            &verdict, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+        QCOMPARE(verdict, QByteArray("ok"));
     }
 };
 
