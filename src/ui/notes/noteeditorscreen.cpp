@@ -408,11 +408,10 @@ void NoteEditorScreen::refreshPin()
     m_pin->setToolTip(m_pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
     QPalette pal = m_pin->palette();
     const TallowickTheme &theme = TallowickTheme::current();
-    pal.setColor(QPalette::ButtonText, m_pinned ? TallowickColors::gold() : theme.mutedText);
+    pal.setColor(QPalette::ButtonText, m_pinned ? theme.pinnedAccent : theme.mutedText);
     m_pin->setPalette(pal);
-    m_pin->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; }")
-            .arg((m_pinned ? TallowickColors::gold() : theme.mutedText).name(QColor::HexArgb)));
+    m_pin->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
+                             .arg((m_pinned ? theme.pinnedAccent : theme.mutedText).name(QColor::HexArgb)));
 }
 
 void NoteEditorScreen::refreshSaveButton()

@@ -164,7 +164,7 @@ void NoteFeedDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     }
 
     p->setFont(TallowickTheme::iconFont(18));
-    p->setPen(pinned ? TallowickColors::gold() : muted);
+    p->setPen(pinned ? theme.pinnedAccent : muted);
     p->drawText(pinRect(row, index), Qt::AlignCenter, glyphs::text(glyphs::kPushPin));
     p->setPen(muted);
     p->drawText(stickyRect(row, index), Qt::AlignCenter, glyphs::text(glyphs::kStickyNote));

@@ -71,6 +71,7 @@ TallowickTheme::TallowickTheme(bool dark)
         fieldFill = op(QColor(0x22, 0x1F, 0x2E), 0.85);
         menu = QColor(0x22, 0x1F, 0x2E);
         tooltip = QColor(0x22, 0x1F, 0x2E);
+        pinnedAccent = TallowickColors::gold();
     } else {
         primary = QColor(0x2A, 0x2D, 0x4E);
         onPrimary = white;
@@ -92,6 +93,7 @@ TallowickTheme::TallowickTheme(bool dark)
         fieldFill = white;
         menu = white;
         tooltip = QColor(0x3A, 0x38, 0x48);
+        pinnedAccent = QColor(0x7A, 0x5E, 0x1A);
     }
 }
 

@@ -44,6 +44,9 @@ public:
     // Text on the scaffold, secondary text, hairlines.
     QColor text, mutedText, divider;
     QColor appBar, navigationBar, card, fieldFill, menu, tooltip;
+    // The gold of pinned marks: the brand gold on the night sky, a deeper
+    // shade of the same hue on paper so small marks keep their contrast.
+    QColor pinnedAccent;
 
     QFont font(TextStyle style) const;
     QColor textColor(TextStyle style) const;
