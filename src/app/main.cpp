@@ -2,10 +2,12 @@
 // headless vault node, chosen by the command line.
 
 #include "app/backgroundservices.h"
+#include "app/instanceguard.h"
 #include "app/launchoptions.h"
 #include "app/startuperror.h"
 #include "app/tallowickapp.h"
 #include "app/terminationwatcher.h"
+#include "app/traycontroller.h"
 #include "app/vaultsession.h"
 #include "database/tallowickdatabase.h"
 #include "services/settingsservice.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,10 +36,14 @@ void configureApplication()
 
 // Opens the vault and the device services, or ends the process with the one
 // line naming what failed. Nothing stored is replaced or repaired here.
+QString dataDirFor(const LaunchOptions &options)
+{
+    return options.resolveDataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
 std::unique_ptr<VaultSession> openSessionOrExit(const LaunchOptions &options)
 {
-    const QString dataDir =
-        options.resolveDataDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString dataDir = dataDirFor(options);
     try {
         return VaultSession::open(dataDir);
     } catch (const StartupError &e) {
@@ -67,6 +74,19 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
 {
     QApplication app(argc, argv);
     configureApplication();
+    QGuiApplication::setDesktopFileName(QStringLiteral("tallowick"));
+    InstanceGuard guard(dataDirFor(options));
+    switch (guard.claim()) {
+    case InstanceGuard::Outcome::First:
+        break;
+    case InstanceGuard::Outcome::RaisedOther:
+        std::fprintf(stdout, "Tallowick: a main window is already open on this data directory; raised it\n");
+        return 0;
+    case InstanceGuard::Outcome::OtherSilent:
+        std::fprintf(stderr, "Tallowick: a main window is already open on this data directory and did not "
+                             "answer; not starting a second one\n");
+        return 0;
+    }
     auto session = openSessionOrExit(options);
     TallowickFonts::loadAll();
     int rc = 0;
@@ -85,6 +105,16 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
                          [&root](const QString &message) { root.showSnackBar(message, 3000); });
         QObject::connect(&background, &BackgroundServices::startFailed, &root, [](const QString &error) {
             std::fprintf(stderr, "Tallowick: background start stopped: %s\n", qUtf8Printable(error));
+        });
+        TrayController::Actions trayActions;
+        trayActions.newNote = [&root] { root.composeNote(); };
+        trayActions.quit = [] { QCoreApplication::quit(); };
+        TrayController tray(root, session->database().prefs(), std::move(trayActions),
+                            QSystemTrayIcon::isSystemTrayAvailable());
+        QObject::connect(&guard, &InstanceGuard::raiseRequested, &tray, [&tray] {
+            tray.showWindow();
+            std::fprintf(stdout, "Tallowick: raised by another start\n");
+            std::fflush(stdout);
         });
         root.resize(1280, 800);
         root.show();
