@@ -1,3 +1,4 @@
+#include "fakesynchost.h"
 #include "rawsyncpeer.h"
 #include "registry/identityproviders.h"
 #include "registry/storeproviders.h"
@@ -61,37 +62,6 @@ Note noteWith(const QString &title, qint64 version = 1)
     n.version = version;
     return n;
 }
-
-// A stand-in host that records what a client sends and answers by hand.
-struct FakeHost
-{
-    QWebSocketServer server{QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
-    QWebSocket *client = nullptr;
-    QStringList received;
-
-    FakeHost()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
-            client = server.nextPendingConnection();
-            client->setParent(&server);
-            QObject::connect(client, &QWebSocket::textMessageReceived,
-                             [this](const QString &t) { received.append(t); });
-        });
-    }
-    QString endpoint() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
-    void send(const char *event, const boost::json::object &data)
-    {
-        client->sendTextMessage(syncwire::encode(QString::fromLatin1(event), data));
-    }
-    QStringList events() const
-    {
-        QStringList out;
-        for (const QString &t : received)
-            out.append(syncwire::eventOf(RawSyncPeer::envelope(t)));
-        return out;
-    }
-};
 
 // Whether a socket that never said hello received nothing up to now. Its
 // refused hello is the barrier: the host answers it on the same socket after
@@ -486,7 +456,7 @@ private Q_SLOTS:
 
     void clientSendsOnlyHelloUntilVerified()
     {
-        FakeHost fake;
+        FakeSyncHost fake;
         SyncDevice client(QStringLiteral("Laptop"));
         client.identity->trustPeerManual(QStringLiteral("dev_fa4e000000000000"), QStringLiteral("Fake"),
                                          QStringLiteral("F00D00"));
@@ -543,7 +513,7 @@ private Q_SLOTS:
         QFETCH(QString, deviceId);
         QFETCH(QString, vaultId);
         QFETCH(QString, message);
-        FakeHost fake;
+        FakeSyncHost fake;
         SyncDevice client(QStringLiteral("Laptop"));
         QVERIFY(client.bootstrap());
         QVERIFY(client.sync->isHosting());

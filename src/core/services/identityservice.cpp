@@ -123,6 +123,7 @@ void IdentityService::init(const QString &deviceName, const QString &role)
     }
     m_vault = std::move(storedVault);
     m_device = std::move(storedDevice);
+    m_signingKey = SigningKey::fromSeedHex(m_device->privateKeyHex);
     m_pairings = std::move(pairings);
     m_pendingPairCode = code;
     m_pendingPairExpiry = expiry;
@@ -273,6 +274,46 @@ void IdentityService::revokePeer(const QString &peerDeviceId)
     }
     persistPairings(next);
     m_pairings = std::move(next);
+}
+
+QString IdentityService::signKeyHex() const
+{
+    return m_signingKey ? m_signingKey->publicKeyHex() : QString();
+}
+
+QString IdentityService::pinnedKeyFor(const QString &peerDeviceId) const
+{
+    const auto pairing = trustedPairingFor(peerDeviceId);
+    return pairing ? pairing->peerPublicKeyHex : QString();
+}
+
+bool IdentityService::pinPeerKey(const QString &peerDeviceId, const QString &keyHex)
+{
+    if (!SigningKey::isPublicKeyHex(keyHex))
+        return false;
+    QList<DevicePairing> next = m_pairings;
+    for (DevicePairing &p : next) {
+        if (p.peerDeviceId != peerDeviceId || p.state != PairingState::trusted)
+            continue;
+        // Only the pairing trust questions are answered from is pinned.
+        if (!p.peerPublicKeyHex.isEmpty())
+            return false;
+        p.peerPublicKeyHex = keyHex.toLower();
+        persistPairings(next);
+        m_pairings = std::move(next);
+        return true;
+    }
+    return false;
+}
+
+QString IdentityService::pinnedKeyCode(const DevicePairing &pairing)
+{
+    return SigningKey::shortCode(pairing.peerPublicKeyHex);
+}
+
+QString IdentityService::ownKeyCode() const
+{
+    return SigningKey::shortCode(signKeyHex());
 }
 
 void IdentityService::setDeviceName(const QString &name)

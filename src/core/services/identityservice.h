@@ -5,6 +5,7 @@
 #include "models/discoveryadvertisement.h"
 #include "models/vaultidentity.h"
 #include "services/identityerror.h"
+#include "services/signingkey.h"
 #include "services/storedidentityerror.h"
 #include "util/isotime.h"
 
@@ -60,7 +61,26 @@ public:
     DevicePairing trustPeerEasy(const DiscoveryAdvertisement &ad);
     DevicePairing trustPeerManual(const QString &peerDeviceId, const QString &peerName,
                                   const QString &fingerprint);
+    // Removes every pairing of that device, and with it the signing key
+    // pinned for it: pairing again starts over.
     void revokePeer(const QString &peerDeviceId);
+
+    // This device's signing key, derived from its private key material;
+    // none when the stored device has no usable key material (such a device
+    // syncs without proving itself, like any device that never sent a key).
+    const SigningKey *signingKey() const { return m_signingKey ? &*m_signingKey : nullptr; }
+    // Hex of the own signing key's public half, empty without one.
+    QString signKeyHex() const;
+    // The signing key pinned for a trusted device, empty when none is (yet).
+    QString pinnedKeyFor(const QString &peerDeviceId) const;
+    // Trust on first use: stores keyHex in the trusted pairing of that
+    // device when that pairing has no key yet. True when it was stored; a
+    // key already pinned is never replaced (only revoking forgets it).
+    bool pinPeerKey(const QString &peerDeviceId, const QString &keyHex);
+    // The short code of a pairing's pinned key, for people to compare with
+    // ownKeyCode() on the other device; empty while nothing is pinned.
+    static QString pinnedKeyCode(const DevicePairing &pairing);
+    QString ownKeyCode() const;
 
     void setDeviceName(const QString &name);
     void setDisplayName(const QString &name);
@@ -85,6 +105,7 @@ private:
     PrefsStore &m_prefs;
     std::optional<VaultIdentity> m_vault;
     std::optional<DeviceIdentity> m_device;
+    std::optional<SigningKey> m_signingKey;
     QList<DevicePairing> m_pairings;
     std::optional<QString> m_pendingPairCode;
     std::optional<Timestamp> m_pendingPairExpiry;

@@ -1,7 +1,9 @@
 #include "synchost.h"
 
 #include "services/identityservice.h"
+#include "services/signingkey.h"
 #include "sync/synclistener.h"
+#include "sync/syncproof.h"
 #include "sync/syncwire.h"
 #include "util/json.h"
 
@@ -88,6 +90,9 @@ void SyncHost::stop()
     // otherwise edit it while it is walked.
     const QList<QWebSocket *> clients = std::exchange(m_clients, {});
     m_admitted.clear();
+    for (const PendingProof &p : std::as_const(m_pending))
+        delete p.deadline;
+    m_pending.clear();
     for (QWebSocket *ws : clients) {
         QObject::disconnect(ws, nullptr, this, nullptr);
         if (ws->state() != QAbstractSocket::ConnectedState) {
@@ -142,22 +147,168 @@ void SyncHost::broadcastText(const QString &envelopeText)
     }
 }
 
-bool SyncHost::acceptHello(QWebSocket *connection, const boost::json::object &data)
+std::optional<QString> SyncHost::trustedPeerOf(const boost::json::object &data) const
 {
     if (!m_identity)
-        return false;
-    const auto *deviceId = data.if_contains("deviceId");
-    if (!deviceId || !deviceId->is_string())
-        return false;
-    const QString id = json::toQString(deviceId->get_string());
-    if (!m_identity->isTrustedDevice(id))
-        return false;
+        return std::nullopt;
+    const std::optional<QString> id = syncproof::textField(&data, "deviceId");
+    if (!id || !m_identity->isTrustedDevice(*id))
+        return std::nullopt;
     if (const auto *vaultId = data.if_contains("vaultId"); vaultId && vaultId->is_string()) {
         if (json::toQString(vaultId->get_string()) != m_identity->vault().vaultId)
-            return false;
+            return std::nullopt;
     }
-    m_admitted.insert(connection, id);
-    return true;
+    return id;
+}
+
+void SyncHost::onHello(QWebSocket *connection, const boost::json::object &data)
+{
+    // A hello on a socket that was admitted or challenged is judged afresh.
+    m_admitted.remove(connection);
+    dropPending(connection);
+    const std::optional<QString> id = trustedPeerOf(data);
+    if (!id) {
+        refuse(connection);
+        return;
+    }
+    const std::optional<QString> signKey = syncproof::textField(&data, "signKey");
+    std::optional<QString> clientNonce = syncproof::textField(&data, "nonce");
+    if (clientNonce && !syncproof::isNonce(*clientNonce))
+        clientNonce.reset();
+    const QString pinned = m_identity->pinnedKeyFor(*id);
+    if (!pinned.isEmpty()) {
+        // No downgrade: a device whose key is pinned proves itself with that
+        // key, or stays out.
+        if (!signKey || signKey->toLower() != pinned || !clientNonce) {
+            refuseFailedProof(connection, *id);
+            return;
+        }
+        challenge(connection, *id, *clientNonce);
+        return;
+    }
+    if (signKey) {
+        if (!SigningKey::isPublicKeyHex(*signKey)) {
+            refuseFailedProof(connection, *id);
+            return;
+        }
+        // Trust on first use: from now on this device must prove it holds
+        // this key. A device that never sends a key is never pinned.
+        m_identity->pinPeerKey(*id, *signKey);
+    }
+    greet(connection, *id, clientNonce.value_or(QString()), syncproof::freshNonce());
+}
+
+void SyncHost::challenge(QWebSocket *connection, const QString &deviceId, const QString &clientNonce)
+{
+    PendingProof pending;
+    pending.deviceId = deviceId;
+    pending.clientNonce = clientNonce;
+    pending.hostNonce = syncproof::freshNonce();
+    pending.deadline = new QTimer(this);
+    pending.deadline->setSingleShot(true);
+    connect(pending.deadline, &QTimer::timeout, this, [this, connection, deviceId] {
+        if (m_pending.contains(connection))
+            refuseFailedProof(connection, deviceId);
+    });
+    pending.deadline->start(m_proofDeadline);
+    boost::json::object data;
+    data.emplace("nonce", json::fromQString(pending.hostNonce));
+    m_pending.insert(connection, pending);
+    connection->sendTextMessage(syncwire::encode(syncproof::kChallengeEvent, data));
+}
+
+void SyncHost::onProof(QWebSocket *connection, const boost::json::object &data)
+{
+    const auto it = m_pending.constFind(connection);
+    if (it == m_pending.cend())
+        return;
+    const PendingProof pending = *it;
+    dropPending(connection);
+    // Read again: the pairing may have been revoked while the proof was on
+    // its way.
+    const QString pinned = m_identity ? m_identity->pinnedKeyFor(pending.deviceId) : QString();
+    const std::optional<QString> signature = syncproof::textField(&data, "signature");
+    const bool proven =
+        !pinned.isEmpty() && signature &&
+        SigningKey::verifyHex(
+            pinned,
+            syncproof::transcript(syncproof::Role::client, pending.deviceId, m_identity->device().deviceId,
+                                  m_identity->vault().vaultId, pending.clientNonce, pending.hostNonce),
+            *signature);
+    if (!proven) {
+        refuseFailedProof(connection, pending.deviceId);
+        return;
+    }
+    QPointer<SyncHost> alive(this);
+    greet(connection, pending.deviceId, pending.clientNonce, pending.hostNonce);
+    // What the client sent while it was being checked (its sync request),
+    // in the order sent.
+    for (const QString &text : pending.held) {
+        if (!alive || !m_admitted.contains(connection))
+            return;
+        std::string error;
+        std::optional<boost::json::object> envelope = syncwire::decode(text, error);
+        if (!envelope)
+            continue;
+        if (!envelope->contains("data"))
+            envelope->emplace("data", boost::json::object());
+        dispatch(connection, *envelope, text);
+    }
+}
+
+void SyncHost::greet(QWebSocket *connection, const QString &deviceId, const QString &clientNonce,
+                     const QString &hostNonce)
+{
+    m_admitted.insert(connection, deviceId);
+    admit(connection);
+    boost::json::object ack;
+    if (m_identity) {
+        ack.emplace("deviceId", json::fromQString(m_identity->device().deviceId));
+        ack.emplace("vaultId", json::fromQString(m_identity->vault().vaultId));
+        ack.emplace("fingerprint", json::fromQString(m_identity->device().fingerprint()));
+        if (const SigningKey *key = m_identity->signingKey()) {
+            ack.emplace("signKey", json::fromQString(key->publicKeyHex()));
+            ack.emplace("nonce", json::fromQString(hostNonce));
+            // The client's nonce makes this proof good for this connection
+            // only; a client that sent none cannot check one.
+            if (!clientNonce.isEmpty())
+                ack.emplace("proof", json::fromQString(key->signHex(syncproof::transcript(
+                                         syncproof::Role::host, deviceId, m_identity->device().deviceId,
+                                         m_identity->vault().vaultId, clientNonce, hostNonce))));
+        }
+    }
+    connection->sendTextMessage(syncwire::encode(QStringLiteral("hello_ack"), ack));
+    boost::json::object want;
+    want.emplace("want", "notes");
+    connection->sendTextMessage(syncwire::encode(QStringLiteral("sync_request"), want));
+}
+
+void SyncHost::refuse(QWebSocket *connection)
+{
+    m_admitted.remove(connection);
+    dropPending(connection);
+    boost::json::object reason;
+    reason.emplace("reason", "untrusted_or_wrong_vault");
+    connection->sendTextMessage(syncwire::encode(QStringLiteral("error"), reason));
+    connection->close(QWebSocketProtocol::CloseCodePolicyViolated);
+}
+
+void SyncHost::refuseFailedProof(QWebSocket *connection, const QString &deviceId)
+{
+    refuse(connection);
+    Q_EMIT proofFailed(deviceId);
+}
+
+void SyncHost::dropPending(QWebSocket *connection)
+{
+    const auto it = m_pending.find(connection);
+    if (it == m_pending.end())
+        return;
+    QTimer *deadline = it->deadline;
+    m_pending.erase(it);
+    // Possibly from its own timeout: deleted once that has returned.
+    deadline->stop();
+    deadline->deleteLater();
 }
 
 boost::json::object SyncHost::hostInformation(const QString &hostHeader) const
@@ -333,6 +484,7 @@ void SyncHost::forget(QWebSocket *connection)
     if (!m_clients.removeOne(connection))
         return;
     m_admitted.remove(connection);
+    dropPending(connection);
     QObject::disconnect(connection, nullptr, this, nullptr);
     connection->abort();
     connection->deleteLater();
@@ -349,34 +501,37 @@ void SyncHost::onTextMessage(QWebSocket *connection, const QString &text)
     const QString event = syncwire::eventOf(*envelope);
     const boost::json::object &data = envelope->at("data").get_object();
     if (event == QLatin1String("hello")) {
-        if (acceptHello(connection, data)) {
-            admit(connection);
-            boost::json::object ack;
-            if (m_identity) {
-                ack.emplace("deviceId", json::fromQString(m_identity->device().deviceId));
-                ack.emplace("vaultId", json::fromQString(m_identity->vault().vaultId));
-                ack.emplace("fingerprint", json::fromQString(m_identity->device().fingerprint()));
-            }
-            connection->sendTextMessage(syncwire::encode(QStringLiteral("hello_ack"), ack));
-            boost::json::object want;
-            want.emplace("want", "notes");
-            connection->sendTextMessage(syncwire::encode(QStringLiteral("sync_request"), want));
-        } else {
-            // A second, refused hello on an admitted socket withdraws it.
-            m_admitted.remove(connection);
-            boost::json::object reason;
-            reason.emplace("reason", "untrusted_or_wrong_vault");
-            connection->sendTextMessage(syncwire::encode(QStringLiteral("error"), reason));
-            connection->close(QWebSocketProtocol::CloseCodePolicyViolated);
+        onHello(connection, data);
+        return;
+    }
+    if (event == syncproof::kProofEvent) {
+        onProof(connection, data);
+        return;
+    }
+    // Challenges go from a host to its clients only; neither kind of
+    // message is handled or relayed beyond the one connection.
+    if (event == syncproof::kChallengeEvent)
+        return;
+    if (const auto it = m_pending.find(connection); it != m_pending.end()) {
+        if (it->held.size() >= kHeldBeforeProof) {
+            const QString deviceId = it->deviceId;
+            refuseFailedProof(connection, deviceId);
+            return;
         }
+        it->held.append(text);
         return;
     }
     if (!m_admitted.contains(connection))
         return;
+    dispatch(connection, *envelope, text);
+}
+
+void SyncHost::dispatch(QWebSocket *connection, const boost::json::object &envelope, const QString &text)
+{
     // The handler may stop this host; the relay then has nobody to reach.
     QPointer<SyncHost> alive(this);
     if (m_onMessage)
-        m_onMessage(*envelope);
+        m_onMessage(envelope);
     if (!alive || !m_clients.contains(connection))
         return;
     for (QWebSocket *other : std::as_const(m_clients)) {

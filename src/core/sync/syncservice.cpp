@@ -6,7 +6,9 @@
 #include "services/identityservice.h"
 #include "services/landiscovery.h"
 #include "services/settingsservice.h"
+#include "services/signingkey.h"
 #include "sync/synchost.h"
+#include "sync/syncproof.h"
 #include "sync/syncwire.h"
 #include "util/isotime.h"
 #include "util/json.h"
@@ -89,6 +91,7 @@ SyncService::SyncService(TallowickDatabase &database, QObject *parent)
 {
     qRegisterMetaType<SyncConnectionState>();
     qRegisterMetaType<CatchUpReport>();
+    connect(m_host, &SyncHost::proofFailed, this, &SyncService::onHostProofFailed);
 }
 
 SyncService::~SyncService()
@@ -255,6 +258,8 @@ void SyncService::connectToTrustedEndpoint(const QString &endpoint, const QStrin
         prepareChannel();
         m_endpoint = normalized;
         m_peerName = peerName;
+        m_targetDeviceId = peerDeviceId;
+        m_clientNonce = syncproof::freshNonce();
     } catch (const std::exception &e) {
         forgetChannel();
         setState(SyncConnectionState::error,
@@ -268,6 +273,10 @@ void SyncService::connectToTrustedEndpoint(const QString &endpoint, const QStrin
     hello.emplace("vaultId", json::fromQString(m_identity->vault().vaultId));
     hello.emplace("fingerprint", json::fromQString(device.fingerprint()));
     hello.emplace("appVersion", json::fromQString(syncwire::kAppVersion));
+    // Hosts that do not know these keys ignore them.
+    if (const SigningKey *key = m_identity->signingKey())
+        hello.emplace("signKey", json::fromQString(key->publicKeyHex()));
+    hello.emplace("nonce", json::fromQString(m_clientNonce));
     send(kHello, hello);
     boost::json::object full;
     full.emplace("full", true);
@@ -369,6 +378,8 @@ void SyncService::forgetChannel()
     m_endpoint.reset();
     m_peerName.reset();
     m_verified = false;
+    m_targetDeviceId.clear();
+    m_clientNonce.clear();
     if (had)
         announceSettled();
 }
@@ -425,7 +436,72 @@ boost::json::object SyncService::helloAckPayload() const
     ack.emplace("deviceId", json::fromQString(m_identity->device().deviceId));
     ack.emplace("vaultId", json::fromQString(m_identity->vault().vaultId));
     ack.emplace("fingerprint", json::fromQString(m_identity->device().fingerprint()));
+    if (const SigningKey *key = m_identity->signingKey()) {
+        ack.emplace("signKey", json::fromQString(key->publicKeyHex()));
+        ack.emplace("nonce", json::fromQString(m_clientNonce));
+    }
     return ack;
+}
+
+bool SyncService::checkPeerProof(const boost::json::object *data)
+{
+    const QString peerId = syncproof::textField(data, "deviceId").value_or(QString());
+    const QString pinned = m_identity->pinnedKeyFor(peerId);
+    const std::optional<QString> signKey = syncproof::textField(data, "signKey");
+    bool proven = false;
+    if (!m_identity->pinnedKeyFor(m_targetDeviceId).isEmpty() && peerId != m_targetDeviceId) {
+        // The device dialled has a pinned key: another trusted device that
+        // answers in its place (one never pinned, say) is not taken instead.
+        proven = false;
+    } else if (pinned.isEmpty() && !signKey) {
+        // A device that never offered a key syncs on its trusted id alone.
+        return true;
+    } else if (!pinned.isEmpty() && (!signKey || signKey->toLower() != pinned)) {
+        proven = false;
+    } else {
+        const QString key = pinned.isEmpty() ? *signKey : pinned;
+        const std::optional<QString> nonce = syncproof::textField(data, "nonce");
+        const std::optional<QString> proof = syncproof::textField(data, "proof");
+        proven = nonce && syncproof::isNonce(*nonce) && proof &&
+                 SigningKey::verifyHex(
+                     key,
+                     syncproof::transcript(syncproof::Role::host, m_identity->device().deviceId, peerId,
+                                           m_identity->vault().vaultId, m_clientNonce, *nonce),
+                     *proof);
+        if (proven && pinned.isEmpty())
+            m_identity->pinPeerKey(peerId, key);
+    }
+    if (!proven) {
+        disconnect({.keepAdvertising = true, .keepHost = true});
+        setState(SyncConnectionState::error, QStringLiteral("Rejected peer — failed identity proof"));
+    }
+    return proven;
+}
+
+void SyncService::answerChallenge(const boost::json::object *data)
+{
+    const SigningKey *key = m_identity ? m_identity->signingKey() : nullptr;
+    const std::optional<QString> hostNonce = syncproof::textField(data, "nonce");
+    if (m_verified || !m_channel || !key || !hostNonce || !syncproof::isNonce(*hostNonce))
+        return;
+    // Bound to the device dialled: signed for another host, it is useless
+    // there.
+    boost::json::object proof;
+    proof.emplace("signature", json::fromQString(key->signHex(syncproof::transcript(
+                                   syncproof::Role::client, m_identity->device().deviceId, m_targetDeviceId,
+                                   m_identity->vault().vaultId, m_clientNonce, *hostNonce))));
+    writeToChannel(syncwire::encode(syncproof::kProofEvent, proof));
+}
+
+void SyncService::onHostProofFailed(const QString &deviceId)
+{
+    if (!m_identity)
+        return;
+    const auto pairing = m_identity->pairingFor(deviceId);
+    const QString name = pairing ? pairing->peerDeviceName : deviceId;
+    // The state stays what it was: the host goes on serving everyone else.
+    setState(m_state, QStringLiteral("Refused a device claiming to be ") + name +
+                          QStringLiteral(" — failed identity proof"));
 }
 
 bool SyncService::checkPeerHello(const boost::json::object *data)
@@ -453,8 +529,12 @@ void SyncService::handleIncoming(const boost::json::object &envelope, Origin ori
     const boost::json::object *data = syncwire::dataOf(envelope);
     try {
         if (origin == Origin::clientConnection) {
+            if (event == syncproof::kChallengeEvent) {
+                answerChallenge(data);
+                return;
+            }
             if (event == kHello || event == kHelloAck) {
-                if (!checkPeerHello(data))
+                if (!checkPeerHello(data) || !checkPeerProof(data))
                     return;
                 m_verified = true;
                 if (m_channel) {

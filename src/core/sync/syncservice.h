@@ -138,6 +138,11 @@ private:
     void onChannelError(QWebSocket *channel, const QString &error);
     void forgetChannel();
     bool checkPeerHello(const boost::json::object *data);
+    // A host whose key is pinned here must prove it holds that key; one that
+    // offers a key for the first time proves it too, and the key is pinned.
+    bool checkPeerProof(const boost::json::object *data);
+    void answerChallenge(const boost::json::object *data);
+    void onHostProofFailed(const QString &deviceId);
     void mergeNoteUpserted(const boost::json::object *data);
     void mergeNoteBatch(const boost::json::object *data);
     void sendNoteAck(const QStringList &uuids);
@@ -161,6 +166,10 @@ private:
     std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
     QStringList m_outbox;
     bool m_verified = false;
+    // The device this client connection was opened to, and the nonce its
+    // hello carried: what the host's proof and the own answer are bound to.
+    QString m_targetDeviceId;
+    QString m_clientNonce;
 
     SyncConnectionState m_state = SyncConnectionState::offline;
     std::optional<QString> m_message;
