@@ -326,8 +326,16 @@ void SettingsScreen::buildStatusCard(QVBoxLayout *page)
     m_statusCard->body()->addLayout(top);
     m_statusMessageLabel = textLabel(QString(), m_statusCard, "statusMessage");
     m_statusCard->body()->addWidget(m_statusMessageLabel);
-    m_catchUpLabel = textLabel(QString(), m_statusCard, "lastCatchUp");
-    m_statusCard->body()->addWidget(m_catchUpLabel);
+    m_catchUpRow = new QWidget(m_statusCard);
+    auto *catchUp = new QHBoxLayout(m_catchUpRow);
+    catchUp->setContentsMargins(0, 0, 0, 0);
+    auto *syncIcon = new QLabel(glyphs::text(kSync), m_catchUpRow);
+    syncIcon->setObjectName(QStringLiteral("rowIcon"));
+    syncIcon->setFont(TallowickTheme::iconFont(16));
+    m_catchUpLabel = textLabel(QString(), m_catchUpRow, "lastCatchUp");
+    catchUp->addWidget(syncIcon, 0, Qt::AlignVCenter);
+    catchUp->addWidget(m_catchUpLabel, 1);
+    m_statusCard->body()->addWidget(m_catchUpRow);
     m_deviceLine = textLabel(QString(), m_statusCard, "deviceLine");
     m_deviceLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_vaultLine = textLabel(QString(), m_statusCard, "vaultLine");
@@ -350,8 +358,8 @@ void SettingsScreen::refreshStatus()
                                        m_sync.hostClientCount()));
     m_statusMessageLabel->setText(m_statusMessage);
     m_statusMessageLabel->setVisible(!m_statusMessage.isEmpty());
-    m_catchUpLabel->setText(glyphs::text(kSync) + QStringLiteral("  ") + m_lastCatchUp);
-    m_catchUpLabel->setVisible(!m_lastCatchUp.isEmpty());
+    m_catchUpLabel->setText(m_lastCatchUp);
+    m_catchUpRow->setVisible(!m_lastCatchUp.isEmpty());
     refreshIdentityLines();
 }
 

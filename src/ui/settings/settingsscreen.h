@@ -176,6 +176,7 @@ private:
     QLabel *m_statusDot;
     QLabel *m_statusTitle;
     QLabel *m_statusMessageLabel;
+    QWidget *m_catchUpRow;
     QLabel *m_catchUpLabel;
     QLabel *m_deviceLine;
     QLabel *m_vaultLine;
