@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QToolButton>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tallowick;
 
@@ -412,6 +412,27 @@ private Q_SLOTS:
         QCOMPARE(
             f.screen->findChild<QWidget *>(QStringLiteral("trustedRow"))->property("deviceId").toString(),
             QStringLiteral("dev_bbbbbbbbbbbbbbbb"));
+    }
+
+    void easyTrustOfAnotherVaultJoinsIt()
+    {
+        SettingsFixture f;
+        DiscoveryAdvertisement ad;
+        ad.deviceId = QStringLiteral("dev_0011223344556677");
+        ad.deviceName = QStringLiteral("Phone");
+        ad.vaultId = QStringLiteral("usr_8899aabbccddeeff");
+        ad.displayName = QStringLiteral("Robin");
+        ad.fingerprint = QStringLiteral("C0FFEE");
+        ad.host = QStringLiteral("127.0.0.1");
+        ad.port = 9;
+        f.screen->pairOrTrust(ad);
+        QCOMPARE(f.snacks, QStringList{"Trusted Phone. Syncing…"});
+        QCOMPARE(f.session->identity().vault().vaultId, QStringLiteral("usr_8899aabbccddeeff"));
+        QCOMPARE(f.screen->findChild<QLabel *>(QStringLiteral("vaultLine"))->text(),
+                 QStringLiteral("Vault · Robin · usr_8899aabbccddeeff"));
+        QCOMPARE(f.screen->findChild<QLineEdit *>(QStringLiteral("displayName"))->text(),
+                 QStringLiteral("Robin"));
+        QCOMPARE(f.screen->findChildren<QWidget *>(QStringLiteral("trustedRow")).size(), 1);
     }
 
     void namesApplyOnEnter()

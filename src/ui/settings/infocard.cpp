@@ -36,6 +36,7 @@ InfoCard::InfoCard(const QString &title, const QStringList &lines, bool highligh
         label->setPalette(pal);
         body()->addWidget(label);
     }
+    body()->addStretch(1);
 }
 
 } // namespace tallowick

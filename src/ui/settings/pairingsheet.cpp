@@ -3,6 +3,7 @@
 #include "services/identityerror.h"
 #include "services/identityservice.h"
 #include "settings/infocard.h"
+#include "settings/togglestyle.h"
 #include "theme/tallowicktheme.h"
 
 #include <QCheckBox>
@@ -48,12 +49,14 @@ PairingSheet::PairingSheet(IdentityService &identity, const DiscoveryAdvertiseme
     setObjectName(QStringLiteral("pairingSheet"));
     setWindowTitle(QStringLiteral("Pair with device"));
     setModal(true);
+    setStyleSheet(settingsToggleStyle());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
+    m_content = content;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
@@ -109,8 +112,10 @@ PairingSheet::PairingSheet(IdentityService &identity, const DiscoveryAdvertiseme
     m_offer = new QLabel(kNoCode, content);
     m_offer->setObjectName(QStringLiteral("offerCode"));
     m_offer->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont big = TallowickTheme::current().font(TallowickTheme::TextStyle::HeadlineMedium);
-    big.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    QFont big(QStringLiteral("monospace"));
+    big.setStyleHint(QFont::Monospace);
+    big.setPixelSize(30);
+    big.setBold(true);
     m_offer->setFont(big);
     m_generate = new QPushButton(QStringLiteral("Generate"), content);
     m_generate->setObjectName(QStringLiteral("generateCode"));
@@ -140,7 +145,7 @@ PairingSheet::PairingSheet(IdentityService &identity, const DiscoveryAdvertiseme
     m_cancel = new QPushButton(QStringLiteral("Cancel"), content);
     m_cancel->setObjectName(QStringLiteral("cancelPairing"));
     m_cancel->setProperty("tallowickOutlined", true);
-    m_confirm = new QPushButton(QStringLiteral("Confirm fingerprints & pair"), content);
+    m_confirm = new QPushButton(QStringLiteral("Confirm fingerprints && pair"), content);
     m_confirm->setObjectName(QStringLiteral("confirmPairing"));
     m_confirm->setDefault(true);
     buttons->addStretch(1);
@@ -240,7 +245,7 @@ void PairingSheet::setBusy(bool busy)
 {
     m_confirm->setEnabled(!busy);
     m_generate->setEnabled(!busy);
-    m_confirm->setText(busy ? QStringLiteral("Pairing…") : QStringLiteral("Confirm fingerprints & pair"));
+    m_confirm->setText(busy ? QStringLiteral("Pairing…") : QStringLiteral("Confirm fingerprints && pair"));
 }
 
 void PairingSheet::showEvent(QShowEvent *event)
@@ -268,7 +273,11 @@ void PairingSheet::placeAtBottom()
         return;
     const QRect area = host->geometry();
     const int width = qMin(area.width() - 32, 760);
-    const int height = qMin(qMax(sizeHint().height(), 420), int(area.height() * 0.88));
+    // Tall enough for the whole content where the window allows; it scrolls
+    // otherwise.
+    const int content =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    const int height = qMin(content + 8, int(area.height() * 0.9));
     setGeometry(area.x() + (area.width() - width) / 2, area.y() + area.height() - height, width, height);
 }
 

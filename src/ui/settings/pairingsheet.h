@@ -63,6 +63,7 @@ private:
     QLabel *m_error;
     QPushButton *m_confirm;
     QPushButton *m_cancel;
+    QWidget *m_content;
 };
 
 } // namespace tallowick

@@ -17,6 +17,7 @@
 #include "settings/importbackupdialog.h"
 #include "settings/pairingsheet.h"
 #include "settings/settingscard.h"
+#include "settings/togglestyle.h"
 #include "shared/dialogrunner.h"
 #include "shared/filedialogrunner.h"
 #include "shared/glyphs.h"
@@ -376,6 +377,10 @@ void SettingsScreen::refreshIdentityLines()
                           device.fingerprint());
     m_vaultLine->setText(QStringLiteral("Vault · ") + vault.displayName + QStringLiteral(" · ") +
                          vault.vaultId);
+    // Joining another vault brings its display name; a field being typed in
+    // keeps what the user typed.
+    if (m_displayName && !m_displayName->hasFocus())
+        m_displayName->setText(vault.displayName);
 }
 
 // ---- appearance ---------------------------------------------------------
@@ -670,7 +675,7 @@ void SettingsScreen::buildConnection(QVBoxLayout *page)
     for (QLineEdit *edit : {m_manualHost, m_peerName, m_peerId, m_peerFingerprint})
         body->addWidget(edit);
     auto *manualRow = new QHBoxLayout;
-    auto *trustConnect = new QPushButton(QStringLiteral("Trust & Connect"), card);
+    auto *trustConnect = new QPushButton(QStringLiteral("Trust && Connect"), card);
     trustConnect->setObjectName(QStringLiteral("trustAndConnect"));
     auto *connectTrusted = new QPushButton(QStringLiteral("Connect trusted"), card);
     connectTrusted->setObjectName(QStringLiteral("connectTrusted"));
@@ -1381,16 +1386,15 @@ void SettingsScreen::restyle()
             " border-radius: 16px; text-align: left; padding: 0px; }"
             "QPushButton[tallowickRow=\"true\"]:hover { background: %3; }"
             "QPushButton[tallowickRow=\"true\"]:focus { border: 1px solid %5; }"
-            "QLabel#rowIcon { color: %8; }"
-            "QCheckBox[tallowickSwitch=\"true\"] { spacing: 10px; font-weight: 600; }"
-            "QCheckBox:focus { color: %8; }")
+            "QLabel#rowIcon { color: %8; }")
             .arg(theme.text.name(QColor::HexArgb),
                  TallowickColors::withOpacity(violet, 0.45).name(QColor::HexArgb),
                  TallowickColors::withOpacity(violet, 0.16).name(QColor::HexArgb), violet.name(),
                  TallowickColors::gold().name(), theme.card.name(QColor::HexArgb),
                  theme.divider.name(QColor::HexArgb), violet.name());
-    if (styleSheet() != segments)
-        setStyleSheet(segments);
+    const QString sheet = segments + settingsToggleStyle();
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 } // namespace tallowick

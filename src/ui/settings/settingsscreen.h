@@ -201,8 +201,8 @@ private:
     QLineEdit *m_tailscaleHost = nullptr;
     QWidget *m_trustedList;
     QVBoxLayout *m_trustedLayout;
-    QLineEdit *m_displayName;
-    QLineEdit *m_deviceName;
+    QLineEdit *m_displayName = nullptr;
+    QLineEdit *m_deviceName = nullptr;
     QCheckBox *m_muteSwitch;
     // Secondary texts, re-coloured when the theme changes; rows that are
     // rebuilt take theirs with them.
