@@ -14,12 +14,15 @@
 #include "services/settingsservice.h"
 #include "services/widgetconfigservice.h"
 #include "settings/backupexporteddialog.h"
+#include "settings/backupsection.h"
 #include "settings/importbackupdialog.h"
 #include "settings/pairingsheet.h"
 #include "settings/settingscard.h"
+#include "settings/settingswidgets.h"
 #include "settings/togglestyle.h"
 #include "shared/dialogrunner.h"
 #include "shared/filedialogrunner.h"
+#include "shared/flowlayout.h"
 #include "shared/glyphs.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
@@ -51,112 +54,13 @@
 
 namespace tallowick {
 
+using namespace settingswidgets;
+
 namespace {
 
 constexpr char16_t kSync = 0xe627;
 constexpr char16_t kLinkOff = 0xe16f;
 constexpr char16_t kWidgets = 0xe1bd;
-
-QLabel *textLabel(const QString &text, QWidget *parent, const char *name = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QLabel *sectionLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text.toUpper(), parent);
-    label->setObjectName(QStringLiteral("sectionLabel"));
-    label->setFont(TallowickTheme::sectionLabel());
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TallowickTheme::sectionLabelColor());
-    label->setPalette(pal);
-    return label;
-}
-
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = textLabel(text, parent, "subheading");
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
-// A row of exclusive buttons, one per value, the current one checked.
-QButtonGroup *segmented(const QStringList &labels, const QStringList &values, const QString &current,
-                        const QString &name, QWidget *parent, QVBoxLayout *into)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(name);
-    row->setProperty("tallowickSegmented", true);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    auto *group = new QButtonGroup(row);
-    group->setExclusive(true);
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        auto *b = new QPushButton(labels.at(i), row);
-        b->setObjectName(name + QStringLiteral("_") + values.at(i));
-        b->setCheckable(true);
-        b->setChecked(values.at(i) == current);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setProperty("segmentValue", values.at(i));
-        b->setProperty("segmentPosition", i == 0 ? "first" : (i == labels.size() - 1 ? "last" : "middle"));
-        group->addButton(b, int(i));
-        h->addWidget(b, 1);
-    }
-    into->addWidget(row);
-    return group;
-}
-
-QString checkedValue(QButtonGroup *group)
-{
-    return group->checkedButton() ? group->checkedButton()->property("segmentValue").toString() : QString();
-}
-
-void checkValue(QButtonGroup *group, const QString &value)
-{
-    for (QAbstractButton *b : group->buttons())
-        if (b->property("segmentValue").toString() == value)
-            b->setChecked(true);
-}
-
-// A switch with a title and, beneath it, a muted subtitle.
-QCheckBox *switchRow(const QString &title, const QString &subtitle, bool on, const QString &name,
-                     QWidget *parent, QVBoxLayout *into, QList<QPointer<QWidget>> &muted)
-{
-    auto *box = new QCheckBox(title, parent);
-    box->setObjectName(name);
-    box->setProperty("tallowickSwitch", true);
-    box->setChecked(on);
-    box->setCursor(Qt::PointingHandCursor);
-    into->addWidget(box);
-    auto *sub = textLabel(subtitle, parent);
-    sub->setContentsMargins(30, 0, 0, 0);
-    muted.append(sub);
-    into->addWidget(sub);
-    return box;
-}
-
-QLineEdit *field(const QString &label, const QString &text, const QString &name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    edit->setPlaceholderText(label);
-    edit->setToolTip(label);
-    edit->setClearButtonEnabled(true);
-    return edit;
-}
-
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 QString endpointOf(const DiscoveryAdvertisement &ad)
 {
@@ -173,9 +77,6 @@ SettingsScreen::SettingsScreen(ServiceRegistry &registry, QWidget *parent)
     , m_identity(registry.read(identityServiceProvider))
     , m_sync(registry.read(syncServiceProvider))
     , m_widgetConfigs(registry.read(widgetConfigServiceProvider))
-    , m_backup(std::make_unique<BackupService>(registry.database()))
-    , m_dialogs(&DialogRunner::standard())
-    , m_files(&FileDialogRunner::standard())
 {
     setObjectName(QStringLiteral("settingsScreen"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -198,6 +99,8 @@ SettingsScreen::SettingsScreen(ServiceRegistry &registry, QWidget *parent)
     m_scroll->setObjectName(QStringLiteral("settingsScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The page follows the width it is given; rows wrap instead.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *canvas = new QWidget(m_scroll);
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(16, 16, 16, 32);
@@ -222,7 +125,12 @@ SettingsScreen::SettingsScreen(ServiceRegistry &registry, QWidget *parent)
 
     buildStatusCard(page);
     buildAppearance(page);
-    buildBackup(page);
+    m_backupSection = new BackupSection(m_database, this);
+    connect(m_backupSection, &BackupSection::snackBarRequested, this, &SettingsScreen::snackBarRequested);
+    connect(m_backupSection, &BackupSection::backupExported, this, &SettingsScreen::backupExported);
+    connect(m_backupSection, &BackupSection::importDialogOpened, this, &SettingsScreen::importDialogOpened);
+    connect(m_backupSection, &BackupSection::importFinished, this, &SettingsScreen::importFinished);
+    page->addWidget(m_backupSection);
     buildConnection(page);
     buildTrusted(page);
     buildIdentity(page);
@@ -250,17 +158,37 @@ SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::setDialogRunner(DialogRunner *runner)
 {
-    m_dialogs = runner ? runner : &DialogRunner::standard();
+    m_backupSection->setDialogRunner(runner);
 }
 
 void SettingsScreen::setFileDialogRunner(FileDialogRunner *runner)
 {
-    m_files = runner ? runner : &FileDialogRunner::standard();
+    m_backupSection->setFileDialogRunner(runner);
 }
 
-QString SettingsScreen::dataDir() const
+void SettingsScreen::exportBackup()
 {
-    return QFileInfo(m_database.prefs().path()).absolutePath();
+    m_backupSection->exportBackup();
+}
+
+void SettingsScreen::importBackup()
+{
+    m_backupSection->importBackup();
+}
+
+void SettingsScreen::runImport(const QString &text)
+{
+    m_backupSection->runImport(text);
+}
+
+void SettingsScreen::showAutomaticBackups()
+{
+    m_backupSection->showAutomaticBackups();
+}
+
+bool SettingsScreen::isBusy() const
+{
+    return m_backupSection->isBusy() || m_scanning;
 }
 
 // ---- status -------------------------------------------------------------
@@ -414,211 +342,6 @@ void SettingsScreen::setThemeMode(const QString &mode)
     }
 }
 
-// ---- backup -------------------------------------------------------------
-
-void SettingsScreen::buildBackup(QVBoxLayout *page)
-{
-    auto *card = new SettingsCard(this);
-    card->setObjectName(QStringLiteral("backupSection"));
-    card->body()->addWidget(sectionLabel(QStringLiteral("Backup & Transfer"), card));
-    auto *text =
-        textLabel(QStringLiteral("Your notes live on this device. Export a backup file/text you own, and "
-                                 "Import it on another device (e.g. your phone) to move them over."),
-                  card);
-    card->body()->addWidget(text);
-    auto *row = new QHBoxLayout;
-    auto *exportButton = new QPushButton(QStringLiteral("Export"), card);
-    exportButton->setObjectName(QStringLiteral("exportBackup"));
-    auto *importButton = new QPushButton(QStringLiteral("Import"), card);
-    importButton->setObjectName(QStringLiteral("importBackup"));
-    importButton->setProperty("tallowickOutlined", true);
-    auto *autoButton = new QPushButton(QStringLiteral("Automatic backups…"), card);
-    autoButton->setObjectName(QStringLiteral("automaticBackups"));
-    autoButton->setProperty("tallowickOutlined", true);
-    autoButton->setToolTip(QStringLiteral("Copies of the vault saved before each import"));
-    row->addWidget(exportButton);
-    row->addWidget(importButton);
-    row->addStretch(1);
-    row->addWidget(autoButton);
-    card->body()->addLayout(row);
-
-    m_progressRow = new QWidget(card);
-    m_progressRow->setObjectName(QStringLiteral("backupProgress"));
-    auto *progress = new QHBoxLayout(m_progressRow);
-    progress->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QProgressBar(m_progressRow);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(6);
-    m_progressLabel = textLabel(QString(), m_progressRow, "backupProgressLabel");
-    progress->addWidget(m_progressLabel);
-    progress->addWidget(bar, 1);
-    m_progressRow->hide();
-    card->body()->addWidget(m_progressRow);
-
-    connect(exportButton, &QPushButton::clicked, this, &SettingsScreen::exportBackup);
-    connect(importButton, &QPushButton::clicked, this, &SettingsScreen::importBackup);
-    connect(autoButton, &QPushButton::clicked, this, &SettingsScreen::showAutomaticBackups);
-    page->addWidget(card);
-}
-
-bool SettingsScreen::isBusy() const
-{
-    return m_longSteps > 0 || m_scanning;
-}
-
-void SettingsScreen::runWithProgress(const QString &label, std::function<void()> step)
-{
-    ++m_longSteps;
-    m_progressLabel->setText(label);
-    m_progressRow->show();
-    if (m_progressRow->isVisible())
-        m_progressRow->repaint();
-    QPointer<SettingsScreen> self(this);
-    // The next turn of the loop: the dialog that asked has closed and the
-    // progress line is on screen before the work starts.
-    QTimer::singleShot(0, this, [self, step = std::move(step)] {
-        if (!self)
-            return;
-        step();
-        if (--self->m_longSteps == 0)
-            self->m_progressRow->hide();
-    });
-}
-
-void SettingsScreen::exportBackup()
-{
-    QPointer<SettingsScreen> self(this);
-    runWithProgress(QStringLiteral("Exporting…"), [self] {
-        QString text;
-        try {
-            text = self->m_backup->exportJson();
-        } catch (const std::exception &e) {
-            self->toast(QStringLiteral("Export failed: ") + errorText(e));
-            return;
-        }
-        QGuiApplication::clipboard()->setText(text);
-        auto *dialog = new BackupExportedDialog(text, self->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &BackupExportedDialog::saveRequested, self,
-                [self, dialog] { self->saveBackupToFile(dialog); });
-        dialog->open();
-        Q_EMIT self->backupExported(dialog);
-    });
-}
-
-void SettingsScreen::saveBackupToFile(BackupExportedDialog *dialog)
-{
-    QPointer<BackupExportedDialog> target(dialog);
-    const QString suggested = QStringLiteral("tallowick-backup-%1.json")
-                                  .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmm"));
-    m_files->saveFile(dialog, QStringLiteral("Save backup"), suggested,
-                      QStringLiteral("Backup JSON (*.json);;All files (*)"), [target](QString path) {
-                          if (!target || path.isEmpty())
-                              return;
-                          try {
-                              AutomaticBackups::writeFileAtomically(path, target->backupText().toStdString());
-                              target->showOutcome(QStringLiteral("Saved to ") + path, false);
-                          } catch (const std::exception &e) {
-                              target->showOutcome(QStringLiteral("Could not save: ") + errorText(e), true);
-                          }
-                      });
-}
-
-void SettingsScreen::importBackup()
-{
-    auto *dialog = new ImportBackupDialog(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<SettingsScreen> self(this);
-    connect(dialog, &ImportBackupDialog::openFileRequested, this,
-            [self, dialog] { self->openBackupFile(dialog); });
-    connect(dialog, &QDialog::accepted, this, [self, dialog] {
-        // The dialog has closed; the import runs after it.
-        if (self)
-            self->runImport(dialog->importText());
-    });
-    dialog->open();
-    Q_EMIT importDialogOpened(dialog);
-}
-
-void SettingsScreen::openBackupFile(ImportBackupDialog *dialog)
-{
-    QPointer<ImportBackupDialog> target(dialog);
-    QPointer<SettingsScreen> self(this);
-    m_files->openFile(dialog, QStringLiteral("Open backup"),
-                      QStringLiteral("Backup JSON (*.json);;All files (*)"), [self, target](QString path) {
-                          if (!self || !target || path.isEmpty())
-                              return;
-                          try {
-                              target->acceptFileText(AutomaticBackups::readFile(path));
-                          } catch (const std::exception &e) {
-                              target->reject();
-                              self->toast(QStringLiteral("Import failed: ") + errorText(e));
-                          }
-                      });
-}
-
-void SettingsScreen::runImport(const QString &text)
-{
-    QPointer<SettingsScreen> self(this);
-    runWithProgress(QStringLiteral("Importing…"), [self, text] {
-        QString message;
-        try {
-            AutomaticBackups copies(AutomaticBackups::folderFor(self->dataDir()));
-            message = copies.guardedImport(*self->m_backup, self->m_database, text).message;
-        } catch (const BackupFormatError &e) {
-            message = errorText(e);
-        } catch (const ImportFailedError &e) {
-            message = errorText(e);
-        } catch (const std::exception &e) {
-            message = QStringLiteral("Import failed: ") + errorText(e);
-        }
-        self->toast(message);
-        Q_EMIT self->importFinished(message);
-    });
-}
-
-void SettingsScreen::showAutomaticBackups()
-{
-    const AutomaticBackups copies(AutomaticBackups::folderFor(dataDir()));
-    const QList<AutomaticBackups::Entry> entries = copies.list();
-    if (entries.isEmpty()) {
-        toast(QStringLiteral("No automatic backups yet. One is saved before each import."));
-        return;
-    }
-    QStringList options;
-    for (const auto &entry : entries)
-        options.append(
-            QLocale().toString(entry.takenAt.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-            QStringLiteral(" · %1 KB").arg((QFileInfo(entry.path).size() + 1023) / 1024));
-    QPointer<SettingsScreen> self(this);
-    m_dialogs->choose(
-        this, QStringLiteral("Automatic backups"), options, [self, entries, options](int index) {
-            if (!self || index < 0 || index >= entries.size())
-                return;
-            const QString path = entries.at(index).path;
-            self->m_dialogs->confirm(
-                self, QStringLiteral("Restore this backup?"),
-                QStringLiteral("Import the copy from ") +
-                    options.at(index).section(QStringLiteral(" · "), 0, 0) +
-                    QStringLiteral(
-                        "? Its records replace the ones here with the same id; nothing is deleted. The vault "
-                        "as it is now is saved as a new automatic backup first."),
-                QStringLiteral("Cancel"), QStringLiteral("Restore"), [self, path](bool yes) {
-                    if (!self || !yes)
-                        return;
-                    QString text;
-                    try {
-                        text = AutomaticBackups::readFile(path);
-                    } catch (const std::exception &e) {
-                        self->toast(QStringLiteral("Import failed: ") + errorText(e));
-                        return;
-                    }
-                    self->runImport(text);
-                });
-        });
-}
-
 // ---- connection ---------------------------------------------------------
 
 void SettingsScreen::buildConnection(QVBoxLayout *page)
@@ -674,16 +397,12 @@ void SettingsScreen::buildConnection(QVBoxLayout *page)
         field(QStringLiteral("Peer fingerprint"), QString(), QStringLiteral("peerFingerprint"), card);
     for (QLineEdit *edit : {m_manualHost, m_peerName, m_peerId, m_peerFingerprint})
         body->addWidget(edit);
-    auto *manualRow = new QHBoxLayout;
     auto *trustConnect = new QPushButton(QStringLiteral("Trust && Connect"), card);
     trustConnect->setObjectName(QStringLiteral("trustAndConnect"));
     auto *connectTrusted = new QPushButton(QStringLiteral("Connect trusted"), card);
     connectTrusted->setObjectName(QStringLiteral("connectTrusted"));
     connectTrusted->setProperty("tallowickOutlined", true);
-    manualRow->addWidget(trustConnect);
-    manualRow->addWidget(connectTrusted);
-    manualRow->addStretch(1);
-    body->addLayout(manualRow);
+    body->addWidget(buttonRow({trustConnect, connectTrusted}, card));
     connect(trustConnect, &QPushButton::clicked, this, [this] { manualConnect(true); });
     connect(connectTrusted, &QPushButton::clicked, this, [this] { manualConnect(false); });
 
@@ -747,7 +466,6 @@ void SettingsScreen::rebuildModePart()
             // Deferred: the switch sits in the part this rebuilds.
             QTimer::singleShot(0, this, [this, on] { setEasyLanTrust(on); });
         });
-        auto *row = new QHBoxLayout;
         auto *easy = new QPushButton(QStringLiteral("Easy LAN Sync (one tap)"), m_modePart);
         easy->setObjectName(QStringLiteral("easyLanSync"));
         m_scanButton = new QPushButton(m_easyTrust ? QStringLiteral("Scan LAN · auto-trust nearby")
@@ -756,10 +474,7 @@ void SettingsScreen::rebuildModePart()
         m_scanButton->setObjectName(QStringLiteral("scanLan"));
         m_scanButton->setProperty("tallowickOutlined", true);
         m_scanButton->setEnabled(!m_scanning);
-        row->addWidget(easy);
-        row->addWidget(m_scanButton);
-        row->addStretch(1);
-        m_modeLayout->addLayout(row);
+        m_modeLayout->addWidget(buttonRow({easy, m_scanButton}, m_modePart));
         connect(easy, &QPushButton::clicked, this, &SettingsScreen::easyLanSync);
         connect(m_scanButton, &QPushButton::clicked, this, &SettingsScreen::scan);
         m_scanProgress = new QProgressBar(m_modePart);

@@ -25,6 +25,7 @@ namespace tallowick {
 
 class AutomaticBackups;
 class BackupExportedDialog;
+class BackupSection;
 class BackupService;
 class DialogRunner;
 class FileDialogRunner;
@@ -124,7 +125,6 @@ protected:
 private:
     void buildStatusCard(QVBoxLayout *page);
     void buildAppearance(QVBoxLayout *page);
-    void buildBackup(QVBoxLayout *page);
     void buildConnection(QVBoxLayout *page);
     void buildTrusted(QVBoxLayout *page);
     void buildIdentity(QVBoxLayout *page);
@@ -137,14 +137,8 @@ private:
     void refreshIdentityLines();
     void restyle();
     void toast(const QString &message, int milliseconds = 3000);
-    // Shows the progress line with `label`, lets the window paint it, then
-    // runs `step` and hides the line again.
-    void runWithProgress(const QString &label, std::function<void()> step);
-    void saveBackupToFile(BackupExportedDialog *dialog);
-    void openBackupFile(ImportBackupDialog *dialog);
     void onScanned(const QList<DiscoveryAdvertisement> &found);
     void bootstrapThenRefresh();
-    QString dataDir() const;
 
     ServiceRegistry &m_registry;
     TallowickDatabase &m_database;
@@ -152,9 +146,6 @@ private:
     IdentityService &m_identity;
     SyncService &m_sync;
     WidgetConfigService &m_widgetConfigs;
-    std::unique_ptr<BackupService> m_backup;
-    DialogRunner *m_dialogs;
-    FileDialogRunner *m_files;
 
     // The settings as read when the screen opened, then as changed here.
     QString m_themeMode;
@@ -169,10 +160,10 @@ private:
     QList<DiscoveryAdvertisement> m_nearby;
     std::optional<QString> m_address;
     bool m_scanning = false;
-    int m_longSteps = 0;
 
     QScrollArea *m_scroll;
     SettingsCard *m_statusCard;
+    BackupSection *m_backupSection;
     QLabel *m_statusDot;
     QLabel *m_statusTitle;
     QLabel *m_statusMessageLabel;
@@ -180,8 +171,6 @@ private:
     QLabel *m_catchUpLabel;
     QLabel *m_deviceLine;
     QLabel *m_vaultLine;
-    QWidget *m_progressRow;
-    QLabel *m_progressLabel;
     QLabel *m_addressLabel;
     QLabel *m_addressHelp;
     QLineEdit *m_manualHost;
