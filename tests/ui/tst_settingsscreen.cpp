@@ -16,6 +16,7 @@
 #include "settings/settingsscreen.h"
 #include "store/prefsstore.h"
 #include "sync/syncservice.h"
+#include "syncdevice.h"
 #include "theme/tallowickfonts.h"
 #include "theme/tallowicktheme.h"
 
@@ -48,6 +49,9 @@ struct SettingsFixture
 
     SettingsFixture()
     {
+        // Sync starts (mode changes, a new device name) host on a port of
+        // their own, never on the default one other tests may hold.
+        session->database().prefs().setInt(SettingsService::kLanPortKey, freeSyncPort());
         screen = std::make_unique<SettingsScreen>(session->registry());
         screen->setDialogRunner(&dialogs);
         screen->setFileDialogRunner(&files);
