@@ -6,6 +6,7 @@
 #include "notes/noteslistscreen.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
+#include "settings/settingsscreen.h"
 #include "shared/assetpath.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
@@ -122,6 +123,12 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
     }
     case 4:
         return new FoldersScreen(m_registry, parent);
+    case 8: {
+        auto *settings = new SettingsScreen(m_registry, parent);
+        connect(settings, &SettingsScreen::snackBarRequested, this,
+                [this](const QString &message, int milliseconds) { showSnackBar(message, milliseconds); });
+        return settings;
+    }
     default:
         return HomeShell::placeholderScreen(index, parent);
     }
