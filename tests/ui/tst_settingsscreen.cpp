@@ -409,6 +409,23 @@ private Q_SLOTS:
                  QStringLiteral("Attic"));
         QCOMPARE(rows.first()->findChild<QLabel *>(QStringLiteral("trustedLine"))->text(),
                  QStringLiteral("ABC123 · trusted"));
+        const auto lines = [&](int row) {
+            QStringList texts;
+            const auto labels = f.screen->findChildren<QWidget *>(QStringLiteral("trustedRow"))
+                                    .at(row)
+                                    ->findChildren<QLabel *>(QStringLiteral("trustedLine"));
+            for (const QLabel *label : labels)
+                texts.append(label->text());
+            return texts;
+        };
+        QCOMPARE(lines(1), (QStringList{"DEF456 · trusted", "Signing key not yet verified"}));
+        // The key pinned at a first sync shows as its short code once the list redraws.
+        QVERIFY(identity.pinPeerKey(
+            QStringLiteral("dev_bbbbbbbbbbbbbbbb"),
+            QStringLiteral("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a")));
+        f.screen->revoke(QStringLiteral("dev_nothing"));
+        QCOMPARE(lines(1).value(1), QStringLiteral("Signing key 21FE 31DF A154 A261"));
+        rows = f.screen->findChildren<QWidget *>(QStringLiteral("trustedRow"));
         QTest::mouseClick(rows.first()->findChild<QToolButton *>(QStringLiteral("revokeDevice")),
                           Qt::LeftButton);
         QTRY_COMPARE(f.screen->findChildren<QWidget *>(QStringLiteral("trustedRow")).size(), 1);

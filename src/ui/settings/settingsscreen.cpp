@@ -829,7 +829,12 @@ void SettingsScreen::buildTrusted(QVBoxLayout *page)
 
 QStringList SettingsScreen::trustedRowLines(const DevicePairing &pairing)
 {
-    return {pairing.peerFingerprint + QStringLiteral(" · trusted")};
+    // The short code of the signing key pinned at the first sync, which the
+    // device must prove on every later connection.
+    const QString code = IdentityService::pinnedKeyCode(pairing);
+    return {pairing.peerFingerprint + QStringLiteral(" · trusted"),
+            code.isEmpty() ? QStringLiteral("Signing key not yet verified")
+                           : QStringLiteral("Signing key ") + code};
 }
 
 void SettingsScreen::rebuildTrusted()
