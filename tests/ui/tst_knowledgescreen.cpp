@@ -1,7 +1,9 @@
 // The Knowledge tab (Parts 4.5 and 4.6): the tree, the workspace, the node
 // page and the operations that write nodes, offscreen.
 
+#include "app/tallowickapp.h"
 #include "database/noterepository.h"
+#include "home/homeshell.h"
 #include "database/tallowickdatabase.h"
 #include "knowledge/deepnotechrome.h"
 #include "knowledge/knowledgedialogs.h"
@@ -169,6 +171,95 @@ private Q_SLOTS:
         // Roots: lower-cased titles; children: plain (upper case first).
         QCOMPARE(titlesOf(f.screen->roots()), (QStringList{"Alpha", "beta", "gamma"}));
         QCOMPARE(titlesOf(f.screen->childrenOf(b->uuid)), (QStringList{"Zed", "apple", "beta child"}));
+    }
+
+    // The model's quiet reload ----------------------------------------
+
+    void modelDiffKeepsUnchangedRows_data()
+    {
+        // A tree as "root:child,child;child:grandchild"; the second is the
+        // tree after the change.
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("insert") << "A:a1,a2" << "A:a1,a3,a2";
+        QTest::newRow("remove") << "A:a1,a2,a3" << "A:a1,a3";
+        QTest::newRow("swap") << "A:a1,a2,a3" << "A:a2,a1,a3";
+        QTest::newRow("reverse") << "A:a1,a2,a3,a4" << "A:a4,a3,a2,a1";
+        QTest::newRow("reparent") << "A:a1,a2;B:b1;a1:x" << "A:a2;B:b1,a1;a1:x";
+        QTest::newRow("new root") << "A:a1" << "Z;A:a1";
+        QTest::newRow("all gone") << "A:a1" << "";
+    }
+    void modelDiffKeepsUnchangedRows()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QHash<QString, NotePtr> notes;
+        auto note = [&](const QString &name) {
+            if (!notes.contains(name)) {
+                auto n = std::make_shared<Note>(Note::create(name, QString()));
+                n->uuid = name;
+                notes.insert(name, n);
+            }
+            return notes.value(name);
+        };
+        auto parse = [&](const QString &spec, QList<NotePtr> &roots, KnowledgeTreeModel::ChildMap &children) {
+            QSet<QString> childNames;
+            for (const QString &part : spec.split(u';', Qt::SkipEmptyParts)) {
+                const QString parent = part.section(u':', 0, 0);
+                for (const QString &c : part.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
+                    children[parent].append(note(c));
+                    childNames.insert(c);
+                }
+            }
+            for (const QString &part : spec.split(u';', Qt::SkipEmptyParts)) {
+                const QString parent = part.section(u':', 0, 0);
+                if (!childNames.contains(parent))
+                    roots.append(note(parent));
+            }
+        };
+        auto dump = [](const KnowledgeTreeModel &m) {
+            QStringList out;
+            std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &p, int depth) {
+                for (int r = 0; r < m.rowCount(p); ++r) {
+                    const QModelIndex i = m.index(r, 0, p);
+                    out.append(QString(depth, u'-') + i.data(KnowledgeTreeModel::UuidRole).toString());
+                    QCOMPARE(i.parent(), p);
+                    QCOMPARE(i.data(KnowledgeTreeModel::DepthRole).toInt(), depth);
+                    walk(i, depth + 1);
+                }
+            };
+            walk({}, 0);
+            return out;
+        };
+        QList<NotePtr> roots1, roots2;
+        KnowledgeTreeModel::ChildMap children1, children2;
+        parse(before, roots1, children1);
+        parse(after, roots2, children2);
+        KnowledgeTreeModel model;
+        model.setTree(roots1, children1);
+        QList<QPersistentModelIndex> kept;
+        QStringList keptUuids;
+        for (const QString &name : notes.keys()) {
+            const QModelIndex i = model.indexOf(name);
+            if (i.isValid()) {
+                kept.append(i);
+                keptUuids.append(name);
+            }
+        }
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setTree(roots2, children2);
+        QCOMPARE(resets.count(), 0);
+        KnowledgeTreeModel fresh;
+        fresh.setTree(roots2, children2);
+        QCOMPARE(dump(model), dump(fresh));
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (!fresh.contains(keptUuids.at(i)))
+                continue;
+            // A node still under the same parent keeps its index.
+            const QModelIndex now = model.indexOf(keptUuids.at(i));
+            if (kept.at(i).isValid())
+                QCOMPARE(QModelIndex(kept.at(i)), now);
+        }
     }
 
     // Adding ------------------------------------------------------------
@@ -552,8 +643,24 @@ private Q_SLOTS:
         QCOMPARE(f.stored(capture->uuid)->kind, QStringLiteral("distill"));
         QCOMPARE(f.screen->bodyController()->text(), QStringLiteral("## Job\n\n\n## Map\n\n\n## How\n\n\n## Never\n\n"));
 
+        // An action that stores nothing leaves the stored note as it was and
+        // the typed text in the fields.
+        const qint64 version = f.stored(capture->uuid)->version;
+        f.screen->titleController()->setText(QStringLiteral("Cap typed"));
         f.screen->onFaceAction(QStringLiteral("sectionize-nope"));
         QCOMPARE(f.messages.last(), QStringLiteral("Unknown face action: sectionize-nope"));
+        QCOMPARE(f.stored(capture->uuid)->title, QStringLiteral("Cap"));
+        QCOMPARE(f.stored(capture->uuid)->version, version);
+        QCOMPARE(f.screen->titleController()->text(), QStringLiteral("Cap typed"));
+        const QString storedBody = f.stored(capture->uuid)->body;
+        f.screen->bodyController()->setText(QStringLiteral("no headings here"));
+        f.screen->onFaceAction(QStringLiteral("sectionize"));
+        QCOMPARE(f.messages.last(), QStringLiteral("No ## H2 headings to sectionize"));
+        QCOMPARE(f.stored(capture->uuid)->title, QStringLiteral("Cap"));
+        QCOMPARE(f.stored(capture->uuid)->body, storedBody);
+        QCOMPARE(f.stored(capture->uuid)->version, version);
+        f.screen->titleController()->setText(QStringLiteral("Cap"));
+        f.screen->bodyController()->setText(storedBody);
 
         f.screen->onFaceAction(QStringLiteral("open_sticky"));
         QVERIFY(f.registry.read(stickyControllerProvider).isOpen(capture->uuid));
@@ -782,6 +889,29 @@ private Q_SLOTS:
         QCOMPARE(f.screen->currentLayout(), KnowledgeScreen::Layout::WorkspaceOnly);
         f.page()->chooseFocus();
         QCOMPARE(f.screen->currentLayout(), KnowledgeScreen::Layout::Split);
+    }
+
+    void theWindowShowsTheScreenAsTabTwoAndSavesOnTabSwitch()
+    {
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        TallowickApp::Options options;
+        options.backdrop.playVideo = false;
+        options.appScreens = true;
+        TallowickApp app(registry, options);
+        app.resize(1280, 720);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        HomeShell *shell = app.homeShell();
+        shell->select(1);
+        QTRY_VERIFY(qobject_cast<KnowledgeScreen *>(shell->screen(1)));
+        auto *screen = qobject_cast<KnowledgeScreen *>(shell->screen(1));
+        screen->addRoot();
+        const QString uuid = screen->selected()->uuid;
+        screen->titleController()->setText(QStringLiteral("Typed atlas"));
+        // To a card tab: the panel (and every screen) is made anew.
+        shell->select(0);
+        QTRY_COMPARE(v.db->noteByUuid(uuid)->title, QStringLiteral("Typed atlas"));
     }
 
     // Screenshots -------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "knowledge/knowledgenodepage.h"
 
 #include "knowledge/faceregistry.h"
+#include "knowledge/kindstyle.h"
 #include "knowledge/knowledgedialogs.h"
 #include "knowledge/knowledgeglyphs.h"
 #include "knowledge/knowledgepanes.h"
@@ -468,9 +469,9 @@ QWidget *KnowledgeNodePage::buildHeader()
         auto *menu = new QMenu(header);
         menu->setObjectName(QStringLiteral("faceActionsMenu"));
         for (const NoteAction &a : actions) {
-            QAction *act = menu->addAction(a.label);
+            QAction *act = menu->addAction(kglyphs::icon(char16_t(a.icon.codePoint), TallowickTheme::current().text, 16),
+                                           a.label);
             act->setData(a.id);
-            act->setIconText(a.icon.glyph());
             const QString id = a.id;
             connect(act, &QAction::triggered, this, [this, id] {
                 if (m_in.faceAction)
@@ -485,7 +486,9 @@ QWidget *KnowledgeNodePage::buildHeader()
         auto *menu = new QMenu(header);
         menu->setObjectName(QStringLiteral("addChildMenu"));
         for (NoteKind kind : suggested) {
-            QAction *act = menu->addAction(QStringLiteral("Child · ") + notekind::name(kind));
+            QAction *act = menu->addAction(kglyphs::icon(char16_t(kindstyle::icon(kind).codePoint),
+                                                         kglyphs::kindColor(kind), 16),
+                                           QStringLiteral("Child · ") + notekind::name(kind));
             act->setData(int(kind));
             connect(act, &QAction::triggered, this, [this, kind] {
                 if (m_in.addChild)
@@ -503,7 +506,8 @@ QWidget *KnowledgeNodePage::buildHeader()
             QString text = t.name + QStringLiteral(" — ") + t.description;
             if (t.isCustom)
                 text += QStringLiteral("  · custom");
-            QAction *act = menu->addAction(text);
+            QAction *act = menu->addAction(
+                kglyphs::icon(char16_t(kindstyle::icon(t.kind).codePoint), kglyphs::kindColor(t.kind), 16), text);
             act->setData(t.id);
             act->setToolTip(t.description);
             const KnowledgeTemplate copy = t;

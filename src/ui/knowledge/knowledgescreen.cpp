@@ -821,8 +821,13 @@ void KnowledgeScreen::onFaceAction(const QString &id)
         return;
     const NotePtr note = m_selected;
     // The typed text goes into the note first, as every write of the
-    // selected node does; an action that stores nothing itself still stores
-    // that text, so no unsaved change is left in the vault's live object.
+    // selected node does. An action that then stores nothing must not leave
+    // that text as an unsaved change in the vault's live object (another
+    // process's write would replace it, an unrelated write would store it):
+    // it is taken back out and stays in the fields, still unsaved. Opening a
+    // sticky stores it, since the sticky window shows the stored note.
+    const QString oldTitle = note->title;
+    const QString oldBody = note->body;
     const bool textCopied = copyFieldsInto(*note);
     bool stored = false;
     bool stop = false;
@@ -833,8 +838,10 @@ void KnowledgeScreen::onFaceAction(const QString &id)
             m_repo.upsert(note);
             stored = true;
         }
-        m_title->setText(note->title);
-        m_body->setText(note->body);
+        if (changed) {
+            m_title->setText(note->title);
+            m_body->setText(note->body);
+        }
         message = changed ? QStringLiteral("Promoted to distill (same uuid)")
                           : QStringLiteral("Already distill / nothing to promote");
     } else if (id == QLatin1String("sectionize")) {
@@ -870,15 +877,19 @@ void KnowledgeScreen::onFaceAction(const QString &id)
             m_repo.upsert(note);
             stored = true;
         }
-        m_title->setText(note->title);
-        m_body->setText(note->body);
+        if (changed) {
+            m_title->setText(note->title);
+            m_body->setText(note->body);
+        }
         message = changed ? QStringLiteral("Restored as capture (same uuid)") : QStringLiteral("Already a capture");
     } else {
         message = QStringLiteral("Unknown face action: ") + id;
         stop = true;
     }
-    if (textCopied && !stored)
-        m_repo.upsert(note);
+    if (textCopied && !stored) {
+        note->title = oldTitle;
+        note->body = oldBody;
+    }
     showMessage(message);
     if (!stop)
         reload();
