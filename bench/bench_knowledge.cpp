@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     QTreeView bareView;
     std::unique_ptr<QStandardItemModel> bare(standardModel(roots, children));
     bareView.setModel(bare.get());
-    bareView.setUniformItemSizes(true);
+    bareView.setUniformRowHeights(true);
     bareView.resize(280, 820);
     bareView.expandAll();
     bareView.show();

@@ -54,7 +54,6 @@ QToolButton *menuButton(const QString &glyph, const QString &tip, const QString 
     button->setCursor(Qt::PointingHandCursor);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(menu);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     return button;
 }
 
@@ -89,8 +88,6 @@ QWidget *nodeChip(const NotePtr &note, std::function<void(const NotePtr &)> sele
     chip->setObjectName(move ? QStringLiteral("childChip") : QStringLiteral("siblingChip"));
     chip->setProperty("noteUuid", note->uuid);
     const QColor color = kglyphs::kindColor(note->noteKind());
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; }")
-                            .arg(chip->objectName(), TallowickColors::withOpacity(color, 0.55).name(QColor::HexArgb)));
     auto *h = new QHBoxLayout(chip);
     h->setContentsMargins(6, 2, 2, 2);
     h->setSpacing(4);
@@ -98,8 +95,6 @@ QWidget *nodeChip(const NotePtr &note, std::function<void(const NotePtr &)> sele
     open->setObjectName(QStringLiteral("chipOpen"));
     open->setFlat(true);
     open->setCursor(Qt::PointingHandCursor);
-    open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 2px 4px; color: palette(window-text);"
-                                       " font-weight: 500; text-align: left; }"));
     QString title = note->displayTitle();
     if (title.size() > 32)
         title = title.left(32) + QStringLiteral("…");
@@ -126,6 +121,68 @@ QWidget *nodeChip(const NotePtr &note, std::function<void(const NotePtr &)> sele
         h->addWidget(more);
     }
     return chip;
+}
+
+QString pageStyleSheet()
+{
+    const QString edge = TallowickColors::withOpacity(TallowickColors::violet(), 0.5).name(QColor::HexArgb);
+    return QStringLiteral(
+               "QToolButton::menu-indicator { image: none; width: 0px; }\n"
+               "QFrame#childChip, QFrame#siblingChip { border: 1px solid %1; border-radius: 12px; }\n"
+               "QPushButton#chipOpen { background: transparent; padding: 2px 4px; color: palette(window-text);"
+               " font-weight: 500; text-align: left; }\n"
+               "QPushButton[quickAdd=\"true\"] { padding: 3px 10px; border-radius: 11px; font-weight: 500; }\n"
+               "QPushButton#addSiblingButton { padding: 4px 12px; border-radius: 11px; }\n"
+               "QPushButton#saveButton { padding: 5px 16px; border-radius: 12px; }\n"
+               "QFrame#tagChip { border: 1px solid %1; border-radius: 11px; }\n"
+               "QToolButton#tagRemove { padding: 2px; }\n"
+               "QPushButton#addTagChip { padding: 2px 10px; border-radius: 11px; }\n"
+               "QPushButton[knowledgeChip=\"true\"] { padding: 4px 12px; border-radius: 13px; font-weight: 500; }\n")
+        .arg(edge);
+}
+
+// What the rebuilt parts of the page show; equal texts need no rebuild.
+QString signatureOf(const KnowledgeNodeInputs &in)
+{
+    if (!in.note)
+        return QString();
+    const Note &n = *in.note;
+    QString sig;
+    sig.reserve(512);
+    auto add = [&sig](const QString &part) {
+        sig += part;
+        sig += QChar(0x1F);
+    };
+    auto addNode = [&add](const NotePtr &node) {
+        add(node->uuid);
+        add(node->displayTitle());
+        add(node->kind);
+    };
+    addNode(in.note);
+    add(n.parentNoteId.value_or(QString()));
+    add(n.tagIds.join(QChar(0x1E)));
+    for (const auto &[k, v] : n.fields) {
+        add(k);
+        add(v);
+    }
+    for (const NoteLink &l : n.links) {
+        add(l.targetNoteId);
+        add(l.rel);
+    }
+    add(QString::number(n.version));
+    add(QStringLiteral("%1%2%3").arg(in.showBack).arg(in.focusMode).arg(int(in.context.surface)));
+    add(QStringLiteral("c%1").arg(in.children.size()));
+    for (const NotePtr &c : in.children)
+        addNode(c);
+    add(QStringLiteral("s%1").arg(in.siblings.size()));
+    for (const NotePtr &c : in.siblings)
+        addNode(c);
+    for (const KnowledgeTemplate &t : in.templates) {
+        add(t.id);
+        add(t.name);
+        add(t.description);
+    }
+    return sig;
 }
 
 } // namespace
@@ -190,7 +247,7 @@ HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &childr
         chip->setText(QStringLiteral("+ ") + notekind::name(kind));
         chip->setProperty("tallowickOutlined", true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("padding: 3px 10px; border-radius: 11px; font-weight: 500;"));
+        chip->setProperty("quickAdd", true);
         chip->setToolTip(QStringLiteral("Add a %1 child").arg(notekind::name(kind)));
         connect(chip, &QPushButton::clicked, this, [addChild, kind] {
             if (addChild)
@@ -224,7 +281,6 @@ HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &childr
         add->setObjectName(QStringLiteral("addSiblingButton"));
         add->setProperty("tallowickOutlined", true);
         add->setCursor(Qt::PointingHandCursor);
-        add->setStyleSheet(QStringLiteral("padding: 4px 12px; border-radius: 11px;"));
         connect(add, &QPushButton::clicked, this, [addSibling] {
             if (addSibling)
                 addSibling();
@@ -244,6 +300,9 @@ KnowledgeNodePage::KnowledgeNodePage(KnowledgeNodeInputs inputs, QWidget *parent
 {
     setObjectName(QStringLiteral("knowledgeNodePage"));
     setAttribute(Qt::WA_NoSystemBackground);
+    // One style sheet for every chip and button of the page: a sheet per
+    // widget would be parsed again for each one of them.
+    setStyleSheet(pageStyleSheet());
     // A click on the page's own background takes the focus from the fields.
     setFocusPolicy(Qt::ClickFocus);
     m_layout = new QVBoxLayout(this);
@@ -317,6 +376,7 @@ KnowledgeNodePage::KnowledgeNodePage(KnowledgeNodeInputs inputs, QWidget *parent
         m_in.body->setText(m_bodyEdit->toPlainText());
     });
     bindControllers();
+    m_signature = signatureOf(m_in);
     rebuild();
 }
 
@@ -362,12 +422,17 @@ void KnowledgeNodePage::setInputs(KnowledgeNodeInputs inputs)
     m_in = std::move(inputs);
     if (!sameControllers)
         bindControllers();
-    rebuild();
-    for (const auto &pane : std::as_const(m_nestedPages))
-        if (pane)
+    // A quiet reload that changed nothing the page shows rebuilds nothing.
+    QString signature = signatureOf(m_in);
+    if (signature != m_signature) {
+        m_signature = std::move(signature);
+        rebuild();
+        for (const auto &pane : std::as_const(m_nestedPages))
+            if (pane)
+                pane->setNote(m_in.note);
+        if (KnowledgePane *pane = m_dock->pane())
             pane->setNote(m_in.note);
-    if (KnowledgePane *pane = m_dock->pane())
-        pane->setNote(m_in.note);
+    }
     syncDirty();
 }
 
@@ -529,7 +594,6 @@ QWidget *KnowledgeNodePage::buildHeader()
     m_save = new QPushButton(header);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setCursor(Qt::PointingHandCursor);
-    m_save->setStyleSheet(QStringLiteral("padding: 5px 16px; border-radius: 12px;"));
     if (face.readOnly()) {
         m_save->setText(QStringLiteral("Read-only"));
         m_save->setEnabled(false);
@@ -623,8 +687,6 @@ QWidget *KnowledgeNodePage::buildTags()
         auto *chip = new QFrame(row);
         chip->setObjectName(QStringLiteral("tagChip"));
         chip->setProperty("tag", tag);
-        chip->setStyleSheet(QStringLiteral("QFrame#tagChip { border: 1px solid %1; border-radius: 11px; }")
-                                .arg(TallowickColors::withOpacity(TallowickColors::violet(), 0.5).name(QColor::HexArgb)));
         auto *h = new QHBoxLayout(chip);
         h->setContentsMargins(8, 0, 0, 0);
         h->setSpacing(0);
@@ -634,7 +696,6 @@ QWidget *KnowledgeNodePage::buildTags()
         h->addWidget(label);
         auto *remove = glyphButton(kglyphs::kClose, QStringLiteral("Remove tag"), QStringLiteral("tagRemove"), chip);
         remove->setFont(TallowickTheme::iconFont(14));
-        remove->setStyleSheet(QStringLiteral("padding: 2px;"));
         connect(remove, &QToolButton::clicked, this, [this, tag] {
             if (m_in.toggleTag)
                 m_in.toggleTag(tag);
@@ -648,12 +709,10 @@ QWidget *KnowledgeNodePage::buildTags()
         more->setToolTip(note.tagIds.mid(kTagChipsShown).join(QStringLiteral(", ")));
         flow->addWidget(more);
     }
-    auto *add = new QPushButton(QStringLiteral("Tag"), row);
-    add->setIcon(kglyphs::icon(kglyphs::kAdd, TallowickColors::gold(), 14));
+    auto *add = new QPushButton(QStringLiteral("+ Tag"), row);
     add->setObjectName(QStringLiteral("addTagChip"));
     add->setProperty("tallowickOutlined", true);
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("padding: 2px 10px; border-radius: 11px;"));
     connect(add, &QPushButton::clicked, this, &KnowledgeNodePage::askTag);
     flow->addWidget(add);
     return row;

@@ -137,6 +137,7 @@ private:
     void popNested();
 
     KnowledgeNodeInputs m_in;
+    QString m_signature;
     bool m_dirty = false;
     bool m_syncing = false;
     DeepNoteChromeTab m_dockTab = DeepNoteChromeTab::None;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
@@ -78,7 +79,12 @@ ChipButton::ChipButton(const QString &text, QWidget *parent)
 void ChipButton::setSelectedLook(bool selected)
 {
     setProperty("tallowickOutlined", !selected);
-    setStyleSheet(QStringLiteral("padding: 4px 12px; border-radius: 13px; font-weight: 500;"));
+    setProperty("knowledgeChip", true);
+    // Styled by the node page's sheet; a changed look needs a fresh polish.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
 }
 
 void ChipButton::mousePressEvent(QMouseEvent *event)

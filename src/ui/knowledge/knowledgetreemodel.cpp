@@ -10,9 +10,26 @@ KnowledgeTreeModel::KnowledgeTreeModel(QObject *parent)
 
 KnowledgeTreeModel::~KnowledgeTreeModel() = default;
 
+bool KnowledgeTreeModel::refresh(Node &node)
+{
+    const Note &n = *node.note;
+    const bool blankTitle = n.title.trimmed().isEmpty();
+    if (n.title == node.rawTitle && n.kind == node.rawKind && n.tagIds.mid(0, 2) == node.rawTags &&
+        (!blankTitle || n.body == node.rawBody))
+        return false;
+    const QString title = node.title, subtitle = node.subtitle;
+    const int kind = node.kind;
+    describe(node);
+    return node.title != title || node.subtitle != subtitle || node.kind != kind;
+}
+
 void KnowledgeTreeModel::describe(Node &node)
 {
     const Note &n = *node.note;
+    node.rawTitle = n.title;
+    node.rawKind = n.kind;
+    node.rawTags = n.tagIds.mid(0, 2);
+    node.rawBody = n.title.trimmed().isEmpty() ? n.body : QString();
     node.title = n.displayTitle();
     const NoteKind kind = n.noteKind();
     node.kind = int(kind);
@@ -187,16 +204,12 @@ void KnowledgeTreeModel::syncChildren(Node *parent, const QList<NotePtr> &list, 
     for (size_t i = 0; i < kids.size(); ++i) {
         Node *kid = kids[i].get();
         const NotePtr &fresh = list[qsizetype(i)];
-        const QString oldTitle = kid->title;
-        const QString oldSubtitle = kid->subtitle;
-        const int oldKind = kid->kind;
         const size_t oldCount = kid->children.size();
         kid->note = fresh;
-        describe(*kid);
+        const bool changed = refresh(*kid);
         const auto it = children.constFind(kid->uuid);
         syncChildren(kid, it == children.constEnd() ? kNone : *it, children);
-        if (kid->title != oldTitle || kid->subtitle != oldSubtitle || kid->kind != oldKind ||
-            kid->children.size() != oldCount) {
+        if (changed || kid->children.size() != oldCount) {
             const QModelIndex index = indexOfNode(kid);
             Q_EMIT dataChanged(index, index);
         }

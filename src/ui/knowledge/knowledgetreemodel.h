@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -62,6 +63,12 @@ private:
         QString title;
         QString subtitle;
         int kind = 0;
+        // The note's own values the row was made from, to skip unchanged
+        // rows cheaply on a reload.
+        QString rawTitle;
+        QString rawKind;
+        QStringList rawTags;
+        QString rawBody; // only kept while the title is blank
         Node *parent = nullptr;
         int row = 0;
         int depth = -1;
@@ -69,6 +76,8 @@ private:
     };
 
     static void describe(Node &node);
+    // Describes the node again when its note's values moved; true when so.
+    static bool refresh(Node &node);
     Node *nodeOf(const QModelIndex &index) const;
     QModelIndex indexOfNode(const Node *node) const;
     std::unique_ptr<Node> build(const NotePtr &note, Node *parent, const ChildMap &children);
