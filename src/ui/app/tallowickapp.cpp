@@ -3,6 +3,7 @@
 #include "app/snackbarhost.h"
 #include "debug/debugpaneloverlay.h"
 #include "folders/foldersscreen.h"
+#include "knowledge/knowledgescreen.h"
 #include "notes/noteslistscreen.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
@@ -120,6 +121,12 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
         connect(notes, &NotesListScreen::snackBarRequested, this,
                 [this](const QString &message) { showSnackBar(message); });
         return notes;
+    }
+    case 1: {
+        auto *knowledge = new KnowledgeScreen(m_registry, parent);
+        connect(knowledge, &KnowledgeScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return knowledge;
     }
     case 4:
         return new FoldersScreen(m_registry, parent);
