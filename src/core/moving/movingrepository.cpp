@@ -119,6 +119,16 @@ QList<MovingPackage> MovingRepository::search(const QString &query) const
     return out;
 }
 
+QHash<QString, int> MovingRepository::childCounts() const
+{
+    QHash<QString, int> counts;
+    for (const NotePtr &n : m_database.allNotes()) {
+        if (n->parentNoteId && isLive(*n))
+            ++counts[*n->parentNoteId];
+    }
+    return counts;
+}
+
 qint64 MovingRepository::nextFreeNumber(const QString &kind) const
 {
     const QString k = kind.toLower();
