@@ -3,6 +3,7 @@
 #include "app/snackbarhost.h"
 #include "debug/debugpaneloverlay.h"
 #include "folders/foldersscreen.h"
+#include "moving/movingscreen.h"
 #include "notes/noteslistscreen.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
@@ -119,6 +120,12 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
         connect(notes, &NotesListScreen::snackBarRequested, this,
                 [this](const QString &message) { showSnackBar(message); });
         return notes;
+    }
+    case 2: {
+        auto *moving = new MovingScreen(m_registry, parent);
+        connect(moving, &MovingScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return moving;
     }
     case 4:
         return new FoldersScreen(m_registry, parent);
