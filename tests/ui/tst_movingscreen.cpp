@@ -3,8 +3,10 @@
 // status texts against a stand-in service, the Easy LAN button while a
 // catch-up runs, following the vault, and the label sheet.
 
+#include "app/tallowickapp.h"
 #include "database/tallowickdatabase.h"
 #include "fakepidesk.h"
+#include "home/homeshell.h"
 #include "moving/movinglabelsheet.h"
 #include "moving/movingrepository.h"
 #include "moving/movingscreen.h"
@@ -479,6 +481,97 @@ private Q_SLOTS:
         screen.searchField()->setText(QStringLiteral("nothing like it"));
         QCOMPARE(screen.printLabels(), QString());
         QCOMPARE(f.snacks.last(), QStringLiteral("No packages to label"));
+    }
+
+    // Smoke of the look: each state paints something of its own in both
+    // themes. With TALLOWICK_SHOTS_DIR set the pictures are kept to look at.
+    void screenshotsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void screenshotsInBothThemes()
+    {
+        QFETCH(bool, dark);
+        (dark ? TallowickTheme::dark() : TallowickTheme::light()).apply(*qApp);
+        const QString shots = qEnvironmentVariable("TALLOWICK_SHOTS_DIR");
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        auto shot = [&](QWidget &w, const QString &name) {
+            const QImage image = w.grab().toImage();
+            if (!shots.isEmpty())
+                image.save(shots + QLatin1Char('/') + theme + QLatin1Char('-') + name +
+                           QStringLiteral(".png"));
+            return image;
+        };
+        auto colours = [](const QImage &image) {
+            QSet<QRgb> seen;
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3)
+                    seen.insert(image.pixel(x, y));
+            return seen.size();
+        };
+        MovingFixture f;
+        MovingScreen &screen = f.open();
+        f.stack.resize(1280, 720);
+        const QImage empty = shot(f.stack, QStringLiteral("moving-empty"));
+        screen.seed();
+        const MovingPackage bin1 = *f.repo().byUuid(f.rows(MovingScreen::RootRow).first().uuid);
+        f.repo().setItems(bin1.uuid(), {"Kettle", "Blender", "Mugs", "Tea towels"});
+        const MovingPackage bag = f.repo().addNest(QStringLiteral("ziplock"), bin1.uuid());
+        f.repo().setItems(bag.uuid(), {"Blender blade", "Spare fuse"});
+        f.repo().addNest(QStringLiteral("pouch"), bag.uuid());
+        f.repo().updateMeta(bin1.uuid(), QStringLiteral("Bin1"), QStringLiteral("Kitchen"), QString());
+        const QImage seeded = shot(f.stack, QStringLiteral("moving-seeded"));
+        screen.searchField()->setText(QStringLiteral("blender"));
+        const QImage searching = shot(f.stack, QStringLiteral("moving-searching"));
+        QVERIFY(colours(empty) > 20);
+        QVERIFY(empty != seeded);
+        QVERIFY(seeded != searching);
+
+        screen.openWizard(bin1.uuid());
+        auto *wizard = f.wizard();
+        QVERIFY(wizard);
+        wizard->focusOn(bag.uuid());
+        QImage wide = shot(f.stack, QStringLiteral("wizard-1280"));
+        f.stack.resize(700, 720);
+        QImage narrow = shot(f.stack, QStringLiteral("wizard-700"));
+        QVERIFY(colours(wide) > 20);
+        QCOMPARE(narrow.width(), 700);
+        f.stack.pop();
+        screen.openWizard();
+        shot(f.stack, QStringLiteral("wizard-picker"));
+        TallowickTheme::dark().apply(*qApp);
+    }
+
+    void ctrlFFindsInTheMovingTabAndTheWizardGoesOnTheWindowsStack()
+    {
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        registry.override(syncServiceProvider, std::make_shared<SyncService>(*v.db));
+        registry.read(movingRepositoryProvider).createRoot(QStringLiteral("bin"));
+        TallowickApp::Options options;
+        options.backdrop.playVideo = false;
+        options.appScreens = true;
+        TallowickApp app(registry, options);
+        app.resize(1280, 720);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        HomeShell *shell = app.homeShell();
+        auto *moving = qobject_cast<MovingScreen *>(shell->screen(2));
+        QVERIFY(moving);
+        shell->select(2);
+        QTest::keySequence(&app, QKeySequence::Find);
+        QTRY_VERIFY(moving->searchField()->hasFocus());
+        QTest::keyClicks(moving->searchField(), QStringLiteral("bin1"));
+        QTest::keyClick(moving->searchField(), Qt::Key_Down);
+        QTest::keyClick(moving->listView(), Qt::Key_Return);
+        QCOMPARE(app.pageStack()->count(), 2);
+        auto *wizard = qobject_cast<PackingWizardScreen *>(app.pageStack()->currentWidget());
+        QVERIFY(wizard);
+        QCOMPARE(wizard->title(), QStringLiteral("Bin1"));
+        QTest::keyClick(wizard->itemField(), Qt::Key_Escape);
+        QCOMPARE(app.pageStack()->count(), 1);
     }
 
     void qrCodeOfAShortText()

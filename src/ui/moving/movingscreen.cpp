@@ -207,6 +207,7 @@ MovingScreen::MovingScreen(ServiceRegistry &registry, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_delegate, &VesselRowDelegate::activated, this, &MovingScreen::activateRow);
     connect(m_delegate, &VesselRowDelegate::menuRequested, this, &MovingScreen::showRowMenu);
     connect(m_delegate, &VesselRowDelegate::longPressed, this, [this](const QModelIndex &index) {

@@ -38,7 +38,6 @@ namespace {
 constexpr char16_t kMoreVert = 0xe5d4;
 constexpr char16_t kLock = 0xe897;
 constexpr char16_t kLockOpen = 0xe898;
-constexpr char16_t kAdd = 0xe145;
 constexpr char16_t kRootGlyph = 0xe1a1;
 
 QString countText(qsizetype n, const QString &one, const QString &many)
@@ -84,6 +83,7 @@ QListView *cardList(QWidget *parent, const QString &name, VesselListModel *model
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return view;
 }
 
@@ -296,7 +296,10 @@ void PackingWizardScreen::buildPack()
     auto *head = new QHBoxLayout;
     auto *headText = new QVBoxLayout;
     m_focusTitle = label(QString(), main, QStringLiteral("focusTitle"));
-    m_focusTitle->setFont(TallowickTheme::current().font(TallowickTheme::TextStyle::HeadlineMedium));
+    QFont titleFont = TallowickTheme::current().font(TallowickTheme::TextStyle::TitleLarge);
+    titleFont.setPixelSize(26);
+    titleFont.setWeight(QFont::DemiBold);
+    m_focusTitle->setFont(titleFont);
     headText->addWidget(m_focusTitle);
     m_chipBox = new QWidget(main);
     m_chipBox->setObjectName(QStringLiteral("focusChips"));
@@ -413,7 +416,7 @@ void PackingWizardScreen::buildPack()
         nestWithName(m_pressedKind);
     });
     for (const QString &kind : kNestKinds) {
-        auto *chip = new QPushButton(glyphs::text(kAdd) + QLatin1Char(' ') + kind, chips);
+        auto *chip = new QPushButton(QStringLiteral("+ ") + kind, chips);
         chip->setObjectName(QStringLiteral("nestChip_") + kind);
         chip->setProperty("nestKind", kind);
         chip->setProperty("tallowickOutlined", true);
@@ -614,7 +617,14 @@ QWidget *PackingWizardScreen::makeChip(const QString &text, const QColor &color,
     auto *h = new QHBoxLayout(chip);
     h->setContentsMargins(9, 2, 10, 2);
     h->setSpacing(4);
-    const QString css = QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
+    auto rgba = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(c.alpha());
+    };
+    const QString css = QStringLiteral("color: %1; background: transparent; border: none;").arg(rgba(color));
     if (glyph) {
         auto *icon = new QLabel(glyphs::text(glyph), chip);
         icon->setFont(TallowickTheme::iconFont(14));
@@ -626,8 +636,10 @@ QWidget *PackingWizardScreen::makeChip(const QString &text, const QColor &color,
     l->setStyleSheet(css);
     h->addWidget(l);
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(QStringLiteral("QWidget#focusChip { border: 1px solid %1; border-radius: 11px; }")
-                            .arg(TallowickColors::withOpacity(color, 0.6).name(QColor::HexArgb)));
+    chip->setStyleSheet(
+        QStringLiteral("QWidget#focusChip { border: 1px solid %1; border-radius: 11px; background: %2; }")
+            .arg(rgba(TallowickColors::withOpacity(color, 0.6)),
+                 rgba(TallowickColors::withOpacity(color, 0.12))));
     m_chipTexts.append(text);
     return chip;
 }
@@ -649,6 +661,7 @@ void PackingWizardScreen::rebuildPack(const MovingPackage &root, const MovingPac
         row.title = v.pathIndex();
         row.depth = depth;
         row.highlighted = v.uuid() == focus.uuid();
+        row.twoLines = true;
         const qsizetype items = v.items().size();
         row.trailing = items ? QString::number(items) : QString();
         treeRows.append(std::move(row));

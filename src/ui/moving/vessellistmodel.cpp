@@ -45,6 +45,8 @@ QVariant VesselListModel::data(const QModelIndex &index, int role) const
         return row->tag;
     case IndexRole:
         return row->index;
+    case TwoLinesRole:
+        return row->twoLines;
     default:
         return {};
     }

@@ -33,6 +33,8 @@ public:
         int depth = 0;
         bool highlighted = false;
         bool hasMenu = false;
+        // The title may take two lines (tree tiles).
+        bool twoLines = false;
         // What the owning screen uses to tell its sections apart.
         int tag = 0;
         // An item row's index in its vessel's item list.
@@ -53,6 +55,7 @@ public:
         MenuRole,
         TagRole,
         IndexRole,
+        TwoLinesRole,
     };
 
     explicit VesselListModel(QObject *parent = nullptr);

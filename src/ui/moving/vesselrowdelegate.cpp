@@ -72,12 +72,16 @@ int VesselRowDelegate::rowHeight(const QModelIndex &index)
     case VesselListModel::Kind::Vessel:
         break;
     }
+    if (index.data(VesselListModel::TwoLinesRole).toBool())
+        return 56;
     return index.data(VesselListModel::SubtitleRole).toString().isEmpty() ? 44 : 62;
 }
 
 QSize VesselRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 200, rowHeight(index));
+    // The view gives each row its full width; a narrow hint keeps the rows
+    // from ever asking for a horizontal scroll bar.
+    return QSize(1, rowHeight(index));
 }
 
 QRect VesselRowDelegate::menuRect(const QRect &rowRect)
@@ -199,7 +203,33 @@ void VesselRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         titleFont.setBold(true);
     painter->setFont(titleFont);
     painter->setPen(theme.text);
-    if (subtitle.isEmpty()) {
+    if (index.data(VesselListModel::TwoLinesRole).toBool()) {
+        // A tree tile: the path over up to two lines, cut after that.
+        titleFont = theme.font(TallowickTheme::TextStyle::BodyMedium);
+        titleFont.setBold(highlighted);
+        painter->setFont(titleFont);
+        const QFontMetrics fm = painter->fontMetrics();
+        QString rest = title;
+        QStringList lines;
+        while (!rest.isEmpty() && lines.size() < 2) {
+            int fit = int(rest.size());
+            while (fit > 1 && fm.horizontalAdvance(rest.left(fit)) > textRect.width())
+                --fit;
+            // Break after a hyphen where one falls on the line.
+            const int hyphen = int(rest.left(fit).lastIndexOf(QLatin1Char('-')));
+            if (fit < rest.size() && hyphen > 0)
+                fit = hyphen + 1;
+            lines.append(rest.left(fit));
+            rest = rest.mid(fit);
+        }
+        if (!rest.isEmpty())
+            lines.last() = fm.elidedText(lines.last() + rest, Qt::ElideRight, textRect.width());
+        const int lineHeight = fm.height();
+        const int top = card.top() + (card.height() - lineHeight * int(lines.size())) / 2;
+        for (int i = 0; i < lines.size(); ++i)
+            painter->drawText(QRect(textRect.left(), top + i * lineHeight, textRect.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines.at(i));
+    } else if (subtitle.isEmpty()) {
         const QString shown = painter->fontMetrics().elidedText(title, Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     } else {
