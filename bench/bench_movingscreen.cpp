@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     stack.resize(1280, 800);
     stack.grab();
 
-    // One keystroke: search, hits rows, the model update and a paint.
+    // One keystroke: search, hits rows, the model update and the list's paint.
     const QStringList queries{QStringLiteral("k"), QStringLiteral("ke"), QStringLiteral("ket"),
                               QStringLiteral("kettle 4"), QStringLiteral("kettle 42")};
     std::vector<double> keyMs, rawMs;
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             screen->searchField()->setText(q);
-            stack.grab();
+            screen->listView()->viewport()->grab();
             keyMs.push_back(t.nsecsElapsed() / 1e6);
             t.restart();
             hits = repo.search(q).size();

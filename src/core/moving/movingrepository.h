@@ -42,6 +42,9 @@ public:
     // The number of live children of every vessel that has any, by uuid, in
     // one pass over the vault (what childrenOf(uuid).size() gives for each).
     QHash<QString, int> childCounts() const;
+    // The live children of every vessel that has any, by parent uuid, each
+    // list in childrenOf order, in one pass over the vault.
+    QHash<QString, QList<MovingPackage>> childrenByParent() const;
 
     MovingPackage createRoot(const QString &kind, std::optional<qint64> number = std::nullopt,
                              const QString &room = QString());

@@ -89,15 +89,15 @@ QListView *cardList(QWidget *parent, const QString &name, VesselListModel *model
 
 // The vessels below `uuid` depth first, each followed by its own subtree; a
 // parent chain that loops back (a damaged vault) is cut where it repeats.
-void flattenTree(const MovingRepository &repo, const QString &uuid, int depth, QSet<QString> &seen,
-                 QList<std::pair<MovingPackage, int>> &out)
+void flattenTree(const QHash<QString, QList<MovingPackage>> &children, const QString &uuid, int depth,
+                 QSet<QString> &seen, QList<std::pair<MovingPackage, int>> &out)
 {
-    for (const MovingPackage &child : repo.childrenOf(uuid)) {
+    for (const MovingPackage &child : children.value(uuid)) {
         if (seen.contains(child.uuid()))
             continue;
         seen.insert(child.uuid());
         out.append({child, depth});
-        flattenTree(repo, child.uuid(), depth + 1, seen, out);
+        flattenTree(children, child.uuid(), depth + 1, seen, out);
     }
 }
 
@@ -612,11 +612,6 @@ void PackingWizardScreen::rebuildPicker()
 
 QWidget *PackingWizardScreen::makeChip(const QString &text, const QColor &color, char16_t glyph)
 {
-    auto *chip = new QWidget(m_chipBox);
-    chip->setObjectName(QStringLiteral("focusChip"));
-    auto *h = new QHBoxLayout(chip);
-    h->setContentsMargins(9, 2, 10, 2);
-    h->setSpacing(4);
     auto rgba = [](const QColor &c) {
         return QStringLiteral("rgba(%1, %2, %3, %4)")
             .arg(c.red())
@@ -624,21 +619,19 @@ QWidget *PackingWizardScreen::makeChip(const QString &text, const QColor &color,
             .arg(c.blue())
             .arg(c.alpha());
     };
-    const QString css = QStringLiteral("color: %1; background: transparent; border: none;").arg(rgba(color));
-    if (glyph) {
-        auto *icon = new QLabel(glyphs::text(glyph), chip);
-        icon->setFont(TallowickTheme::iconFont(14));
-        icon->setStyleSheet(css);
-        h->addWidget(icon);
-    }
-    auto *l = new QLabel(text, chip);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(css);
-    h->addWidget(l);
-    chip->setAttribute(Qt::WA_StyledBackground);
+    auto *chip = new QLabel(m_chipBox);
+    chip->setObjectName(QStringLiteral("focusChip"));
+    chip->setTextFormat(Qt::RichText);
+    // The lock glyph and the text in one label: one style sheet per chip.
+    QString html = text.toHtmlEscaped();
+    if (glyph)
+        html = QStringLiteral("<span style=\"font-family:'Material Icons'; font-size:13px;\">") +
+               QString(QChar(glyph)) + QStringLiteral("</span>&nbsp;") + html;
+    chip->setText(html);
     chip->setStyleSheet(
-        QStringLiteral("QWidget#focusChip { border: 1px solid %1; border-radius: 11px; background: %2; }")
-            .arg(rgba(TallowickColors::withOpacity(color, 0.6)),
+        QStringLiteral("QLabel { color: %1; border: 1px solid %2; border-radius: 11px; background: %3;"
+                       " padding: 2px 9px; }")
+            .arg(rgba(color), rgba(TallowickColors::withOpacity(color, 0.6)),
                  rgba(TallowickColors::withOpacity(color, 0.12))));
     m_chipTexts.append(text);
     return chip;
@@ -648,9 +641,11 @@ void PackingWizardScreen::rebuildPack(const MovingPackage &root, const MovingPac
 {
     const TallowickTheme &theme = TallowickTheme::current();
     // Tree.
+    // One pass over the vault serves the tree, the focus's nests and their counts.
+    const QHash<QString, QList<MovingPackage>> byParent = m_repository.childrenByParent();
     QList<std::pair<MovingPackage, int>> tree;
     QSet<QString> seen{root.uuid()};
-    flattenTree(m_repository, root.uuid(), 1, seen, tree);
+    flattenTree(byParent, root.uuid(), 1, seen, tree);
     const QString inPackage = QString::number(tree.size() + 1);
     m_treeCount->setText(inPackage);
     QList<VesselListModel::Row> treeRows;
@@ -672,7 +667,7 @@ void PackingWizardScreen::rebuildPack(const MovingPackage &root, const MovingPac
     m_treeModel->setRows(std::move(treeRows));
 
     // Header and chips.
-    const QList<MovingPackage> children = m_repository.childrenOf(focus.uuid());
+    const QList<MovingPackage> children = byParent.value(focus.uuid());
     const QStringList items = focus.items();
     m_focusTitle->setText(focus.pathIndex());
     m_chipTexts.clear();
@@ -725,14 +720,13 @@ void PackingWizardScreen::rebuildPack(const MovingPackage &root, const MovingPac
 
     // Children.
     m_nestsBadge->setText(QString::number(children.size()));
-    const QHash<QString, int> counts = m_repository.childCounts();
     QList<VesselListModel::Row> childRows;
     childRows.reserve(children.size());
     for (const MovingPackage &child : children) {
         VesselListModel::Row row;
         row.uuid = child.uuid();
         row.title = child.pathIndex();
-        row.subtitle = VesselSummary::line(child, counts.value(child.uuid()), false);
+        row.subtitle = VesselSummary::line(child, int(byParent.value(child.uuid()).size()), false);
         row.glyph = VesselSummary::nestGlyph(child.packageKind());
         row.hasMenu = true;
         childRows.append(std::move(row));
@@ -1127,7 +1121,8 @@ void PackingWizardScreen::restyle()
                  theme.text.name(QColor::HexArgb));
     m_itemsBadge->setStyleSheet(badgeCss);
     m_nestsBadge->setStyleSheet(badgeCss);
-    if (m_rootUuid)
+    // Chip colours come from the theme when they are made.
+    if (m_rootUuid && m_pages->currentWidget() == m_pack)
         rebuild();
 }
 
