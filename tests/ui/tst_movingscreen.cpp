@@ -470,6 +470,8 @@ private Q_SLOTS:
         QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
         // Three roots, two labels to a page.
         QCOMPARE(pages(all), 2);
+        if (const QString shots = qEnvironmentVariable("TALLOWICK_SHOTS_DIR"); !shots.isEmpty())
+            QFile::copy(all, shots + QStringLiteral("/labels.pdf"));
 
         // While searching: the roots holding the hits, each once.
         screen.searchField()->setText(QStringLiteral("drill"));
