@@ -14,6 +14,8 @@ struct ScriptedDialogs : tallowick::DialogRunner
     QStringList titles;
     QStringList texts;
     QList<QStringList> options;
+    // The fields each form was opened with.
+    QList<QList<tallowick::DialogRunner::FormField>> forms;
 
     QVariant next() { return answers.isEmpty() ? QVariant() : answers.takeFirst(); }
 
@@ -40,5 +42,14 @@ struct ScriptedDialogs : tallowick::DialogRunner
         options.append(opts);
         const QVariant a = next();
         done(a.isValid() ? a.toInt() : -1);
+    }
+    // Answer a form with a QStringList of values.
+    void askForm(QWidget *, const QString &title, const QList<FormField> &fields, const QString &,
+                 std::function<void(std::optional<QStringList>)> done) override
+    {
+        titles.append(title);
+        forms.append(fields);
+        const QVariant a = next();
+        done(a.isValid() ? std::optional<QStringList>(a.toStringList()) : std::nullopt);
     }
 };

@@ -119,6 +119,40 @@ QList<MovingPackage> MovingRepository::search(const QString &query) const
     return out;
 }
 
+QHash<QString, int> MovingRepository::childCounts() const
+{
+    QHash<QString, int> counts;
+    for (const NotePtr &n : m_database.allNotes()) {
+        if (n->parentNoteId && isLive(*n))
+            ++counts[*n->parentNoteId];
+    }
+    return counts;
+}
+
+QHash<QString, QList<MovingPackage>> MovingRepository::childrenByParent() const
+{
+    QHash<QString, std::vector<std::pair<QString, MovingPackage>>> keyed;
+    for (const NotePtr &n : m_database.allNotes()) {
+        if (n->parentNoteId && isLive(*n)) {
+            MovingPackage p(n);
+            keyed[*n->parentNoteId].emplace_back(p.pathIndex(), p);
+        }
+    }
+    QHash<QString, QList<MovingPackage>> out;
+    out.reserve(keyed.size());
+    for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+        auto &children = it.value();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        QList<MovingPackage> list;
+        list.reserve(qsizetype(children.size()));
+        for (auto &c : children)
+            list.append(std::move(c.second));
+        out.insert(it.key(), std::move(list));
+    }
+    return out;
+}
+
 qint64 MovingRepository::nextFreeNumber(const QString &kind) const
 {
     const QString k = kind.toLower();

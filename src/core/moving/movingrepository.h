@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -38,6 +39,12 @@ public:
     qint64 nextFreeNumber(const QString &kind) const;
     int rootCount() const;
     int nestCount() const;
+    // The number of live children of every vessel that has any, by uuid, in
+    // one pass over the vault (what childrenOf(uuid).size() gives for each).
+    QHash<QString, int> childCounts() const;
+    // The live children of every vessel that has any, by parent uuid, each
+    // list in childrenOf order, in one pass over the vault.
+    QHash<QString, QList<MovingPackage>> childrenByParent() const;
 
     MovingPackage createRoot(const QString &kind, std::optional<qint64> number = std::nullopt,
                              const QString &room = QString());

@@ -4,6 +4,7 @@
 #include "debug/debugpaneloverlay.h"
 #include "folders/foldersscreen.h"
 #include "knowledge/knowledgescreen.h"
+#include "moving/movingscreen.h"
 #include "notes/noteslistscreen.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
@@ -127,6 +128,12 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
         connect(knowledge, &KnowledgeScreen::snackBarRequested, this,
                 [this](const QString &message) { showSnackBar(message); });
         return knowledge;
+    }
+    case 2: {
+        auto *moving = new MovingScreen(m_registry, parent);
+        connect(moving, &MovingScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return moving;
     }
     case 4:
         return new FoldersScreen(m_registry, parent);

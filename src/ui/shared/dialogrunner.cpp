@@ -1,7 +1,9 @@
 #include "shared/dialogrunner.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,56 @@ void DialogRunner::choose(QWidget *parent, const QString &title, const QStringLi
     auto callback = once(std::move(done));
     QObject::connect(dialog, &QDialog::finished, dialog, [callback, chosen](int) { (*callback)(*chosen); });
     dialog->open();
+}
+
+void DialogRunner::askForm(QWidget *parent, const QString &title, const QList<FormField> &fields,
+                           const QString &acceptLabel, std::function<void(std::optional<QStringList>)> done)
+{
+    QDialog *dialog = makeDialog(parent, title);
+    dialog->setMinimumWidth(360);
+    auto *form = new QFormLayout;
+    QList<QWidget *> inputs;
+    for (const FormField &f : fields) {
+        if (f.choices.isEmpty()) {
+            auto *edit = new QLineEdit(f.value, dialog);
+            edit->setObjectName(QStringLiteral("dialogField"));
+            edit->setPlaceholderText(f.hint);
+            form->addRow(f.label, edit);
+            inputs.append(edit);
+        } else {
+            auto *box = new QComboBox(dialog);
+            box->setObjectName(QStringLiteral("dialogChoice"));
+            box->addItems(f.choices);
+            box->setCurrentIndex(std::max(0, int(f.choices.indexOf(f.value))));
+            form->addRow(f.label, box);
+            inputs.append(box);
+        }
+    }
+    static_cast<QVBoxLayout *>(dialog->layout())->addLayout(form);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    dialog->layout()->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto callback = once(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog, [callback, inputs](int result) {
+        if (result != QDialog::Accepted) {
+            (*callback)(std::nullopt);
+            return;
+        }
+        QStringList values;
+        for (QWidget *input : inputs) {
+            if (auto *edit = qobject_cast<QLineEdit *>(input))
+                values.append(edit->text());
+            else if (auto *box = qobject_cast<QComboBox *>(input))
+                values.append(box->currentText());
+        }
+        (*callback)(values);
+    });
+    dialog->open();
+    if (!inputs.isEmpty())
+        inputs.first()->setFocus();
 }
 
 } // namespace tallowick

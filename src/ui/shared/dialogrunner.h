@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,20 @@ public:
     // A list of options; the index chosen, or -1 when dismissed.
     virtual void choose(QWidget *parent, const QString &title, const QStringList &options,
                         std::function<void(int)> done);
+
+    // One row of a form: a text field, or a drop-down when `choices` is not
+    // empty (its value is then the chosen entry's text).
+    struct FormField
+    {
+        QString label;
+        QString hint;
+        QString value;
+        QStringList choices = {};
+    };
+    // Several fields under one title; "Cancel" answers nothing, the accept
+    // button the values in field order. The first field has the focus.
+    virtual void askForm(QWidget *parent, const QString &title, const QList<FormField> &fields,
+                         const QString &acceptLabel, std::function<void(std::optional<QStringList>)> done);
 };
 
 } // namespace tallowick

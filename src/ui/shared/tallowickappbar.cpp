@@ -49,6 +49,11 @@ QString TallowickAppBar::title() const
     return m_title->text();
 }
 
+void TallowickAppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
 QSize TallowickAppBar::sizeHint() const
 {
     return QSize(QWidget::sizeHint().width(), kPreferredHeight);

@@ -27,6 +27,7 @@ public:
 
     bool isLogoShown() const;
     QString title() const;
+    void setTitle(const QString &title);
 
     QSize sizeHint() const override;
 

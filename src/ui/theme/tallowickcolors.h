@@ -20,6 +20,8 @@ struct TallowickColors
     // Save state in the note editor: unsaved edits, then written.
     static QColor pending() { return QColor(0xF0, 0x9A, 0x3E); }
     static QColor done() { return QColor(0x5F, 0xB8, 0x7A); }
+    // Open, not yet linked or sealed: the moving screens' blue.
+    static QColor link() { return QColor(0x58, 0xA6, 0xFF); }
     // The colour a note gets when its own colour text does not parse.
     static QColor defaultNote() { return QColor(0xFF, 0xF9, 0xC4); }
 
