@@ -209,18 +209,24 @@ private Q_SLOTS:
     void blankTitlesGiveTheWindowTitleSticky_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("white space") << QStringLiteral(" \t ");
+        QTest::addColumn<QString>("arguments");
+        QTest::newRow("empty")
+            << QString()
+            << "{\"uuid\":\"u\",\"title\":\"\",\"x\":1.5,\"y\":2.0,\"width\":3.0,\"height\":4.0}";
+        QTest::newRow("white space")
+            << QStringLiteral(" \t ")
+            << "{\"uuid\":\"u\",\"title\":\" \\t \",\"x\":1.5,\"y\":2.0,\"width\":3.0,"
+               "\"height\":4.0}";
     }
 
     void blankTitlesGiveTheWindowTitleSticky()
     {
         QFETCH(QString, title);
+        QFETCH(QString, arguments);
         Note n = Note::create(title, QString());
         QCOMPARE(OsMultiWindowStickyBridge::windowTitle(n), QStringLiteral("Sticky"));
         n.uuid = QStringLiteral("u");
-        QVERIFY(OsMultiWindowStickyBridge::argumentsText(n, 1, 2, 3, 4)
-                    .startsWith(QStringLiteral("{\"uuid\":\"u\",\"title\":\"") + title + u'"'));
+        QCOMPARE(OsMultiWindowStickyBridge::argumentsText(n, 1.5, 2, 3, 4), arguments);
     }
 
     void aFailedCreationKeepsTheStickyOnTheBoard()

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void theTypedDialogStartsAtTheLivePointer()
     {
         Presets f;
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.screen->onPointer(QPointF(212.6, 40.2), false, false);
         f.screen->createManual();
         QCOMPARE(f.screen->manualDialog()->findChild<QLineEdit *>(QStringLiteral("presetX"))->text(),
@@ -168,8 +171,9 @@ private Q_SLOTS:
         o.pointerDrag(QPointF(510, 600));
         o.pointerRelease();
         QCOMPARE(o.boxX(), 500.0);
+        // Too narrow a drag: that side stays at the minimum, the other follows.
         QCOMPARE(o.boxWidth(), 40.0);
-        QCOMPARE(o.boxHeight(), 40.0);
+        QCOMPARE(o.boxHeight(), 100.0);
     }
 
     void aClickMovesTheBoxAndAnEmptyNameIsMadeFromIt()

@@ -312,9 +312,10 @@ void LocationPresetsScreen::refreshMeter()
 
 bool LocationPresetsScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_overlay && watched == window() && event->type() == QEvent::Resize) {
-        m_overlay->setGeometry(window()->rect());
-        return false;
+    if (watched == window()) {
+        if (m_overlay && event->type() == QEvent::Resize)
+            m_overlay->setGeometry(window()->rect());
+        return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
     case QEvent::MouseMove:
@@ -327,7 +328,7 @@ bool LocationPresetsScreen::eventFilter(QObject *watched, QEvent *event)
     case QEvent::HoverMove: {
         auto *hover = static_cast<QHoverEvent *>(event);
         if (auto *w = qobject_cast<QWidget *>(watched))
-            onPointer(m_bodyArea->mapFrom(w, hover->position().toPoint()), false, false);
+            onPointer(m_bodyArea->mapFromGlobal(w->mapToGlobal(hover->position())), false, false);
         break;
     }
     default:

@@ -96,7 +96,7 @@ QString MeasureOverlay::infoText() const
 {
     return QStringLiteral("X ") + rounded(m_x) + QStringLiteral("   Y ") + rounded(m_y) +
            QStringLiteral("   ·   ") + rounded(m_width) + u'×' + rounded(m_height) +
-           QStringLiteral("   ·   window ") + rounded(m_overlay.width()) + u'×' + rounded(m_overlay.height());
+           QStringLiteral("   ·   window ") + rounded(double(width())) + u'×' + rounded(double(height()));
 }
 
 void MeasureOverlay::changed()
@@ -104,16 +104,16 @@ void MeasureOverlay::changed()
     m_info->setText(infoText());
     m_pointer->setText(rounded(m_x) + QStringLiteral(", ") + rounded(m_y));
     m_pointer->adjustSize();
-    const double left = std::max(8.0, std::min(m_x + 16, m_overlay.width() - 120));
-    const double top = std::max(8.0, std::min(m_y + 16, m_overlay.height() - 40));
+    const double left = std::max(8.0, std::min(m_x + 16, double(width()) - 120));
+    const double top = std::max(8.0, std::min(m_y + 16, double(height()) - 40));
     m_pointer->move(int(left), int(top));
     update();
 }
 
 void MeasureOverlay::pointerHover(const QPointF &pos)
 {
-    m_x = std::clamp(pos.x(), 0.0, std::max(0.0, m_overlay.width()));
-    m_y = std::clamp(pos.y(), 0.0, std::max(0.0, m_overlay.height()));
+    m_x = std::clamp(pos.x(), 0.0, std::max(0.0, double(width())));
+    m_y = std::clamp(pos.y(), 0.0, std::max(0.0, double(height())));
     changed();
 }
 
@@ -134,8 +134,8 @@ void MeasureOverlay::pointerDrag(const QPointF &pos)
     m_drag = r;
     m_x = r.left();
     m_y = r.top();
-    m_width = std::clamp(r.width(), kMinSide, std::max(kMinSide, m_overlay.width()));
-    m_height = std::clamp(r.height(), kMinSide, std::max(kMinSide, m_overlay.height()));
+    m_width = std::clamp(r.width(), kMinSide, std::max(kMinSide, double(width())));
+    m_height = std::clamp(r.height(), kMinSide, std::max(kMinSide, double(height())));
     changed();
 }
 
@@ -186,7 +186,7 @@ void MeasureOverlay::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), QColor(8, 6, 18, 200));
     CrosshairPainter::State s;
-    s.overlay = m_overlay;
+    s.overlay = QSizeF(size());
     s.x = m_x;
     s.y = m_y;
     s.width = m_width;
@@ -198,7 +198,6 @@ void MeasureOverlay::paintEvent(QPaintEvent *)
 void MeasureOverlay::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_overlay = size();
     m_panel->adjustSize();
     const int w = std::min(520, std::max(m_panel->sizeHint().width(), 360));
     m_panel->resize(std::min(w, width() - 16), m_panel->sizeHint().height());

@@ -74,7 +74,6 @@ private:
     double m_y = 0;
     double m_width;
     double m_height;
-    QSizeF m_overlay;
     std::optional<QPointF> m_anchor;
     std::optional<QRectF> m_drag;
     bool m_wasFullScreen = false;

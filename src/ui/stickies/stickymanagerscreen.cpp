@@ -1,6 +1,7 @@
 #include "stickies/stickymanagerscreen.h"
 
 #include "database/noterepository.h"
+#include "database/tallowickdatabase.h"
 #include "registry/serviceregistry.h"
 #include "registry/stickyproviders.h"
 #include "registry/storeproviders.h"
@@ -72,6 +73,12 @@ StickyManagerScreen::StickyManagerScreen(ServiceRegistry &registry, QWidget *par
     connect(m_open, &QPushButton::clicked, this, &StickyManagerScreen::pickAndOpen);
 
     connect(&m_stickies, &StickyController::changed, this, &StickyManagerScreen::rebuild);
+    // Text saved elsewhere (a sticky window, another device) shows in tiles
+    // that hold nothing unsaved.
+    connect(&registry.database(), &TallowickDatabase::revisionChanged, this, [this] {
+        for (StickyNoteWindow *tile : tiles())
+            tile->refreshFromNote();
+    });
     rebuild();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { m_stickies.openPinned(); });
@@ -105,12 +112,16 @@ void StickyManagerScreen::rebuild()
     QSet<QString> openUuids;
     for (const NotePtr &n : open)
         openUuids.insert(n->uuid);
-    // Tiles of closed stickies leave first; their destructor saves edits.
+    // Tiles of closed stickies leave first, keeping what was typed in them.
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!openUuids.contains(it.key())) {
             if (StickyNoteWindow *tile = it.value()) {
+                // Saved now; deleted later, as this may run inside the
+                // tile's own close button.
+                tile->saveIfDirty();
                 m_flow->removeWidget(tile);
-                delete tile;
+                tile->hide();
+                tile->deleteLater();
             }
             it = m_tiles.erase(it);
         } else {
