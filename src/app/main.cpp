@@ -10,10 +10,14 @@
 #include "app/traycontroller.h"
 #include "app/vaultsession.h"
 #include "database/tallowickdatabase.h"
+#include "multiwindow/processwindowfacility.h"
+#include "registry/routineproviders.h"
+#include "registry/stickyproviders.h"
+#include "routines/routineengine.h"
 #include "services/settingsservice.h"
-#include "shared/placeholderwindow.h"
+#include "stickies/stickycontroller.h"
+#include "stickies/stickysubwindowapp.h"
 #include "theme/tallowickfonts.h"
-#include "util/json.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,22 +56,11 @@ std::unique_ptr<VaultSession> openSessionOrExit(const LaunchOptions &options)
     }
 }
 
-int runStickyWindow(int argc, char **argv, const QString &argumentsText)
+int runStickyWindow(int argc, char **argv, const LaunchOptions &options)
 {
     QApplication app(argc, argv);
     configureApplication();
-    QString uuid;
-    if (auto parsed = json::parse(argumentsText.toStdString()); parsed && parsed->is_object()) {
-        if (const auto *u = parsed->get_object().if_contains("uuid"); u && u->is_string())
-            uuid = json::toQString(u->get_string());
-    }
-    PlaceholderWindow window(QStringLiteral("Sticky"),
-                             uuid.isEmpty() ? QStringLiteral("No note was named for this sticky.")
-                                            : QStringLiteral("Note %1").arg(uuid));
-    window.setWindowTitle(QStringLiteral("Sticky"));
-    window.resize(320, 280);
-    window.show();
-    return app.exec();
+    return StickySubwindowApp::bootstrapAndRun(options.stickyArguments, dataDirFor(options));
 }
 
 int runMainWindow(int argc, char **argv, const LaunchOptions &options)
@@ -88,6 +81,10 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
         return 0;
     }
     auto session = openSessionOrExit(options);
+    // Sticky windows are this program again, on the same data directory.
+    session->registry().override(multiWindowFacilityProvider,
+                                 std::shared_ptr<MultiWindowFacility>(std::make_shared<ProcessWindowFacility>(
+                                     QCoreApplication::applicationFilePath(), dataDirFor(options))));
     TallowickFonts::loadAll();
     int rc = 0;
     {
@@ -118,9 +115,29 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
         });
         root.resize(1280, 800);
         root.show();
-        // After the first frame.
-        QTimer::singleShot(0, &background, [&background] { background.start(); });
+        // After the first frame: routines first (their fire action opens
+        // stickies), then the rest of the background machinery.
+        RoutineEngine *routines = nullptr;
+        QTimer::singleShot(0, &background, [&background, &routines, &session] {
+            ServiceRegistry &registry = session->registry();
+            try {
+                routines = &registry.read(routineEngineProvider);
+                StickyController &stickies = registry.read(stickyControllerProvider);
+                routines->setOnFire(
+                    [&stickies](const QString &noteUuid, const std::optional<QString> &presetId) {
+                        stickies.handleRoutineFire(noteUuid, presetId);
+                    });
+                // The arrival sound until the audio service plays it.
+                routines->setSoundPlayer([](const QString &) { QApplication::beep(); });
+                routines->start();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "Tallowick: routines not started: %s\n", e.what());
+            }
+            background.start();
+        });
         rc = app.exec();
+        if (routines)
+            routines->stop();
         background.stop();
     }
     session.reset();
@@ -174,7 +191,7 @@ int main(int argc, char **argv)
 
     switch (options.mode) {
     case LaunchOptions::Mode::StickyWindow:
-        return runStickyWindow(argc, argv, options.stickyArguments);
+        return runStickyWindow(argc, argv, options);
     case LaunchOptions::Mode::Help:
         std::fputs(qUtf8Printable(LaunchOptions::usage()), stdout);
         return 0;

@@ -91,7 +91,7 @@ private Q_SLOTS:
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(names, sorted);
         QCOMPARE(names, m_bus->commandNames());
-        QCOMPARE(names.size(), 30);
+        QCOMPARE(names.size(), 34);
         for (const char *expected : {"health",
                                      "help",
                                      "log",
@@ -117,7 +117,11 @@ private Q_SLOTS:
                                      "sprints.remove_item",
                                      "sprints.delete",
                                      "workflow.smoke",
-                                     "workflow.moving_pack"})
+                                     "workflow.moving_pack",
+                                     "stickies.list",
+                                     "stickies.open",
+                                     "stickies.close",
+                                     "stickies.close_all"})
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
     }
 

@@ -10,6 +10,12 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("multi_window")) {
         o.mode = Mode::StickyWindow;
         o.stickyArguments = arguments.size() >= 3 ? arguments.at(2) : QStringLiteral("{}");
+        // The window id and the arguments text keep their places; a data
+        // directory may follow them.
+        for (qsizetype i = 3; i + 1 < arguments.size(); ++i) {
+            if (arguments.at(i) == QLatin1String("--data-dir"))
+                o.dataDir = arguments.at(i + 1);
+        }
         return o;
     }
     for (qsizetype i = 0; i < arguments.size(); ++i) {

@@ -20,7 +20,8 @@ struct LaunchOptions
     QString error;
 
     // `arguments` excludes the program name. A first argument of
-    // "multi_window" makes a sticky window instance and nothing else is read;
+    // "multi_window" makes a sticky window instance and nothing else is read
+    // but a "--data-dir DIR" after the third argument;
     // any other first argument starts the main window.
     static LaunchOptions parse(const QStringList &arguments);
 

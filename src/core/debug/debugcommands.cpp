@@ -5,6 +5,7 @@
 #include "database/tallowickdatabase.h"
 #include "debug/debugcommandbus.h"
 #include "debug/debughttpserver.h"
+#include "debug/stickycommands.h"
 #include "home/intstate.h"
 #include "home/tabmeta.h"
 #include "moving/movingpackage.h"
@@ -562,6 +563,7 @@ void DebugCommands::registerAll(DebugCommandBus &bus)
     registerSprintCommands(bus);
     registerSyncCommands(bus);
     registerWorkflows(bus);
+    StickyCommands::registerAll(bus);
 }
 
 } // namespace tallowick

@@ -6,12 +6,15 @@
 #include "knowledge/knowledgescreen.h"
 #include "moving/movingscreen.h"
 #include "notes/noteslistscreen.h"
+#include "presets/locationpresetsscreen.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
+#include "routines/routinesscreen.h"
 #include "settings/settingsscreen.h"
 #include "shared/assetpath.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
+#include "stickies/stickymanagerscreen.h"
 #include "theme/tallowickscrollbehavior.h"
 #include "theme/tallowicktheme.h"
 
@@ -137,6 +140,19 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
     }
     case 4:
         return new FoldersScreen(m_registry, parent);
+    case 5: {
+        auto *routines = new RoutinesScreen(m_registry, parent);
+        connect(routines, &RoutinesScreen::snackBarRequested, this, &TallowickApp::showSnackBar);
+        return routines;
+    }
+    case 6: {
+        auto *board = new StickyManagerScreen(m_registry, parent);
+        connect(board, &StickyManagerScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return board;
+    }
+    case 7:
+        return new LocationPresetsScreen(m_registry, parent);
     case 8: {
         auto *settings = new SettingsScreen(m_registry, parent);
         connect(settings, &SettingsScreen::snackBarRequested, this,

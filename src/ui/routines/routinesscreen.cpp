@@ -1,0 +1,157 @@
+#include "routines/routinesscreen.h"
+
+#include "database/noterepository.h"
+#include "database/schedulerepository.h"
+#include "registry/serviceregistry.h"
+#include "registry/storeproviders.h"
+#include "routines/createroutinescreen.h"
+#include "routines/routinelistmodel.h"
+#include "routines/routinerowdelegate.h"
+#include "shared/dialogrunner.h"
+#include "shared/flowemptystate.h"
+#include "shared/pagestack.h"
+#include "shared/tallowickappbar.h"
+#include "theme/tallowicktheme.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tallowick {
+
+namespace {
+
+constexpr char16_t kAddGlyph = 0xe145;
+
+} // namespace
+
+RoutinesScreen::RoutinesScreen(ServiceRegistry &registry, QWidget *parent)
+    : QWidget(parent)
+    , m_registry(registry)
+    , m_schedulesRepo(registry.read(scheduleRepositoryProvider))
+    , m_notes(registry.read(noteRepositoryProvider))
+    , m_dialogs(&DialogRunner::standard())
+{
+    setObjectName(QStringLiteral("routinesScreen"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new TallowickAppBar(QStringLiteral("Routines"), {}, true, this));
+
+    m_body = new QStackedWidget(this);
+    auto *loading = new QLabel(QStringLiteral("Loading…"), m_body);
+    loading->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(loading);
+    auto *empty = new FlowEmptyState(
+        QStringLiteral("Schedule presence"),
+        QStringLiteral(
+            "Like scheduled posts — but the payload is a note that appears as a sticky at a time and place."),
+        QStringLiteral("1 Note · 2 Time · 3 Duration · 4 Location Preset → Engine fires"),
+        QStringLiteral("New Routine"), [this] { create(); }, false, m_body);
+    empty->setObjectName(QStringLiteral("routinesEmpty"));
+    m_body->addWidget(empty);
+    m_model = new RoutineListModel(this);
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("routineList"));
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    auto *delegate = new RoutineRowDelegate(m_list);
+    m_list->setItemDelegate(delegate);
+    connect(delegate, &RoutineRowDelegate::toggleRequested, this,
+            [this](const QModelIndex &i) { toggleEnabled(m_model->routineAt(i.row())); });
+    connect(delegate, &RoutineRowDelegate::deleteRequested, this,
+            [this](const QModelIndex &i) { deleteSchedule(m_model->routineAt(i.row())); });
+    m_body->addWidget(m_list);
+    layout->addWidget(m_body, 1);
+
+    m_fab = new QPushButton(QString(QChar(kAddGlyph)), this);
+    m_fab->setObjectName(QStringLiteral("newRoutineButton"));
+    m_fab->setToolTip(QStringLiteral("New Routine"));
+    m_fab->setFont(TallowickTheme::iconFont(24));
+    m_fab->setFixedSize(56, 56);
+    m_fab->setStyleSheet(QStringLiteral("padding: 0px; border-radius: 16px;"));
+    m_fab->setCursor(Qt::PointingHandCursor);
+    connect(m_fab, &QPushButton::clicked, this, &RoutinesScreen::create);
+    load();
+}
+
+RoutinesScreen::~RoutinesScreen() = default;
+
+void RoutinesScreen::setDialogRunner(DialogRunner *runner)
+{
+    m_dialogs = runner ? runner : &DialogRunner::standard();
+}
+
+bool RoutinesScreen::isEmptyShown() const
+{
+    return m_body->currentIndex() == 1;
+}
+
+void RoutinesScreen::load()
+{
+    m_body->setCurrentIndex(0);
+    m_schedules = m_schedulesRepo.getAll();
+    m_noteTitles.clear();
+    for (const NotePtr &n : m_notes.getAll())
+        m_noteTitles.insert(n->uuid, n->title.isEmpty() ? QStringLiteral("Untitled") : n->title);
+    m_model->setRoutines(m_schedules, m_noteTitles);
+    m_body->setCurrentIndex(m_schedules.isEmpty() ? 1 : 2);
+}
+
+void RoutinesScreen::toggleEnabled(const SchedulePtr &schedule)
+{
+    if (!schedule)
+        return;
+    auto changed = std::make_shared<Schedule>(*schedule);
+    changed->isEnabled = !changed->isEnabled;
+    m_schedulesRepo.upsert(changed);
+    load();
+}
+
+void RoutinesScreen::deleteSchedule(const SchedulePtr &schedule)
+{
+    if (!schedule)
+        return;
+    QPointer<RoutinesScreen> self(this);
+    const QString uuid = schedule->uuid;
+    m_dialogs->confirm(this, QStringLiteral("Delete schedule?"),
+                       QStringLiteral("Delete \"") + schedule->name + QStringLiteral("\"?"),
+                       QStringLiteral("Cancel"), QStringLiteral("Delete"), [self, uuid](bool yes) {
+                           if (!self || !yes)
+                               return;
+                           self->m_schedulesRepo.remove(uuid);
+                           self->load();
+                       });
+}
+
+void RoutinesScreen::create()
+{
+    if (m_editor)
+        return;
+    auto *editor = new CreateRoutineScreen(m_registry);
+    editor->setDialogRunner(m_dialogs);
+    connect(editor, &CreateRoutineScreen::snackBarRequested, this, &RoutinesScreen::snackBarRequested);
+    // Saved or backed out: the list reloads either way.
+    connect(editor, &QObject::destroyed, this, &RoutinesScreen::load);
+    m_editor = editor;
+    if (PageStack *stack = PageStack::of(this)) {
+        stack->push(editor);
+    } else {
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->show();
+    }
+}
+
+void RoutinesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 52);
+    m_fab->raise();
+}
+
+} // namespace tallowick
