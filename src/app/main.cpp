@@ -7,7 +7,9 @@
 #include "app/tallowickapp.h"
 #include "app/terminationwatcher.h"
 #include "app/vaultsession.h"
+#include "audio/mediaaudioplayer.h"
 #include "database/tallowickdatabase.h"
+#include "registry/audioproviders.h"
 #include "services/settingsservice.h"
 #include "shared/placeholderwindow.h"
 #include "theme/tallowickfonts.h"
@@ -68,6 +70,11 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     QApplication app(argc, argv);
     configureApplication();
     auto session = openSessionOrExit(options);
+    // The window plays sounds; the headless node keeps the silent default.
+    session->registry().override(audioPlayerFactoryProvider,
+                                 std::make_shared<AudioPlayerFactory>([]() -> std::unique_ptr<AudioPlayer> {
+                                     return std::make_unique<MediaAudioPlayer>();
+                                 }));
     TallowickFonts::loadAll();
     int rc = 0;
     {
