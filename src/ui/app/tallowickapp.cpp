@@ -9,6 +9,7 @@
 #include "shared/assetpath.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
+#include "sprints/sprintslistscreen.h"
 #include "theme/tallowickscrollbehavior.h"
 #include "theme/tallowicktheme.h"
 
@@ -119,6 +120,12 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
         connect(notes, &NotesListScreen::snackBarRequested, this,
                 [this](const QString &message) { showSnackBar(message); });
         return notes;
+    }
+    case 3: {
+        auto *sprints = new SprintsListScreen(m_registry, parent);
+        connect(sprints, &SprintsListScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return sprints;
     }
     case 4:
         return new FoldersScreen(m_registry, parent);

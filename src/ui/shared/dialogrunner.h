@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shared/dialogchoice.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +36,15 @@ public:
     // A list of options; the index chosen, or -1 when dismissed.
     virtual void choose(QWidget *parent, const QString &title, const QStringList &options,
                         std::function<void(int)> done);
+    // A number field labelled `label` with `suffix` after it, focused;
+    // "Cancel" answers nothing, the accept button the field's text as typed.
+    virtual void askNumber(QWidget *parent, const QString &title, const QString &label, const QString &suffix,
+                           const QString &initial, const QString &acceptLabel,
+                           std::function<void(std::optional<QString>)> done);
+    // A scrolling list of rows with glyphs and subtitles, some of which may
+    // not be chosen; the index chosen, or -1 when dismissed.
+    virtual void chooseEntry(QWidget *parent, const QString &title, const QList<DialogChoice> &entries,
+                             std::function<void(int)> done);
 };
 
 } // namespace tallowick
