@@ -441,7 +441,7 @@ void SprintRunner::scheduleTick()
         const qint64 ms = duration_cast<milliseconds>(m_clock() - *m_sprint->currentItemStartedAt).count();
         intoSecond = ms > 0 ? ms % 1000 : 0;
     }
-    m_ticker.start(int(1000 - intoSecond) + 2);
+    m_ticker.start(int((1000 - intoSecond) * m_secondMs / 1000) + 2);
 }
 
 void SprintRunner::followRecord()

@@ -46,8 +46,10 @@ public:
                  SprintPushTarget &push, SprintPtr sprint, QObject *parent = nullptr);
     ~SprintRunner() override;
 
-    // Only for tests and benchmarks; the wall clock otherwise.
+    // Only for tests and benchmarks; the wall clock otherwise. A benchmark
+    // running the clock faster shortens the ticker's second to match.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setTickerSecondMs(int ms) { m_secondMs = ms; }
     Timestamp now() const { return m_clock(); }
 
     const SprintPtr &sprint() const { return m_sprint; }
@@ -119,6 +121,7 @@ private:
     qint64 m_remaining = 0;
     bool m_busy = false;
     bool m_shown = false;
+    int m_secondMs = 1000;
     bool m_everShown = false;
     int m_pendingAnnouncements = 0;
 };

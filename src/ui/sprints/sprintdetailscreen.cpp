@@ -311,8 +311,9 @@ SprintDetailScreen::SprintDetailScreen(ServiceRegistry &registry, SprintPtr spri
 
     connect(m_runner, &SprintRunner::changed, this, &SprintDetailScreen::redraw);
     connect(m_runner, &SprintRunner::sprintRemoved, this, [this] {
-        if (m_closed)
+        if (m_closed || m_removed)
             return;
+        m_removed = true;
         Q_EMIT snackBarRequested(QStringLiteral("This sprint was deleted"));
         QTimer::singleShot(0, this, &SprintDetailScreen::goBack);
     });

@@ -88,6 +88,7 @@ private:
     QHash<QString, NotePtr> m_noteTitles;
     bool m_titlesLoaded = false;
     bool m_closed = false;
+    bool m_removed = false;
     QObject *m_watchedWindow = nullptr;
 
     TallowickAppBar *m_bar;
