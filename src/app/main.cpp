@@ -9,8 +9,10 @@
 #include "app/terminationwatcher.h"
 #include "app/traycontroller.h"
 #include "app/vaultsession.h"
+#include "audio/mediaaudioplayer.h"
 #include "database/tallowickdatabase.h"
 #include "multiwindow/processwindowfacility.h"
+#include "registry/audioproviders.h"
 #include "registry/routineproviders.h"
 #include "registry/stickyproviders.h"
 #include "routines/routineengine.h"
@@ -85,6 +87,11 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     session->registry().override(multiWindowFacilityProvider,
                                  std::shared_ptr<MultiWindowFacility>(std::make_shared<ProcessWindowFacility>(
                                      QCoreApplication::applicationFilePath(), dataDirFor(options))));
+    // The window plays sounds; the headless node keeps the silent default.
+    session->registry().override(audioPlayerFactoryProvider,
+                                 std::make_shared<AudioPlayerFactory>([]() -> std::unique_ptr<AudioPlayer> {
+                                     return std::make_unique<MediaAudioPlayer>();
+                                 }));
     TallowickFonts::loadAll();
     int rc = 0;
     {
@@ -127,8 +134,6 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
                     [&stickies](const QString &noteUuid, const std::optional<QString> &presetId) {
                         stickies.handleRoutineFire(noteUuid, presetId);
                     });
-                // The arrival sound until the audio service plays it.
-                routines->setSoundPlayer([](const QString &) { QApplication::beep(); });
                 routines->start();
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "Tallowick: routines not started: %s\n", e.what());

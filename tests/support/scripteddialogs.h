@@ -52,4 +52,26 @@ struct ScriptedDialogs : tallowick::DialogRunner
         const QVariant a = next();
         done(a.isValid() ? std::optional<QStringList>(a.toStringList()) : std::nullopt);
     }
+    void askNumber(QWidget *, const QString &title, const QString &, const QString &, const QString &initial,
+                   const QString &, std::function<void(std::optional<QString>)> done) override
+    {
+        titles.append(title);
+        texts.append(initial);
+        const QVariant a = next();
+        done(a.isValid() ? std::optional<QString>(a.toString()) : std::nullopt);
+    }
+    // Records the rows as "title | subtitle" with "(disabled)" after those
+    // that may not be chosen.
+    void chooseEntry(QWidget *, const QString &title, const QList<tallowick::DialogChoice> &entries,
+                     std::function<void(int)> done) override
+    {
+        titles.append(title);
+        QStringList rows;
+        for (const auto &e : entries)
+            rows.append(e.title + QStringLiteral(" | ") + e.subtitle +
+                        (e.enabled ? QString() : QStringLiteral(" (disabled)")));
+        options.append(rows);
+        const QVariant a = next();
+        done(a.isValid() ? a.toInt() : -1);
+    }
 };

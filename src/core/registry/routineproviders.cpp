@@ -1,8 +1,10 @@
 #include "registry/routineproviders.h"
 
+#include "registry/audioproviders.h"
 #include "registry/storeproviders.h"
 #include "registry/syncproviders.h"
 #include "routines/routineengine.h"
+#include "services/audioservice.h"
 
 namespace tallowick {
 
@@ -12,7 +14,10 @@ const Provider<RoutineEngine> routineEngineProvider{
         ScheduleRepository &schedules = registry.read(scheduleRepositoryProvider);
         registry.read(noteRepositoryProvider);
         SyncService &sync = registry.read(syncServiceProvider);
-        return std::make_shared<RoutineEngine>(RoutineEngine::SoundPlayer{}, schedules, &sync);
+        // Read first, so the audio service is disposed after the engine.
+        AudioService &audio = registry.read(audioServiceProvider);
+        return std::make_shared<RoutineEngine>([&audio](const QString &name) { audio.play(name); }, schedules,
+                                               &sync);
     },
     [](RoutineEngine &engine) { engine.stop(); }};
 

@@ -4,6 +4,7 @@
 #include "models/note.h"
 #include "models/sprint.h"
 #include "services/notepushtarget.h"
+#include "services/sprintpushtarget.h"
 #include "sync/catchupreport.h"
 #include "sync/syncconnectionstate.h"
 
@@ -39,7 +40,7 @@ class TallowickDatabase;
 // flags when peers acknowledge, and publishes its state and status text.
 // It owns its discovery, its host and its client connection. Nothing here
 // blocks the event loop: network steps finish through signals and futures.
-class SyncService : public QObject, public NotePushTarget
+class SyncService : public QObject, public NotePushTarget, public SprintPushTarget
 {
     Q_OBJECT
 
@@ -85,8 +86,8 @@ public:
     QFuture<QString> easyLanCatchUp();
 
     void pushNote(const Note &note) override;
-    void pushSprint(const Sprint &sprint);
-    void pushSoundEvent(const QString &name);
+    void pushSprint(const Sprint &sprint) override;
+    void pushSoundEvent(const QString &name) override;
     void pushFullNoteDump();
     void send(const QString &event, const boost::json::object &data);
 

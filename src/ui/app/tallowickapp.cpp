@@ -14,6 +14,7 @@
 #include "shared/assetpath.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
+#include "sprints/sprintslistscreen.h"
 #include "stickies/stickymanagerscreen.h"
 #include "theme/tallowickscrollbehavior.h"
 #include "theme/tallowicktheme.h"
@@ -137,6 +138,12 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
         connect(moving, &MovingScreen::snackBarRequested, this,
                 [this](const QString &message) { showSnackBar(message); });
         return moving;
+    }
+    case 3: {
+        auto *sprints = new SprintsListScreen(m_registry, parent);
+        connect(sprints, &SprintsListScreen::snackBarRequested, this,
+                [this](const QString &message) { showSnackBar(message); });
+        return sprints;
     }
     case 4:
         return new FoldersScreen(m_registry, parent);

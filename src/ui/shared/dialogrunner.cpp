@@ -1,12 +1,20 @@
 #include "shared/dialogrunner.h"
+#include "theme/tallowicktheme.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -159,6 +167,87 @@ void DialogRunner::askForm(QWidget *parent, const QString &title, const QList<Fo
     dialog->open();
     if (!inputs.isEmpty())
         inputs.first()->setFocus();
+}
+
+void DialogRunner::askNumber(QWidget *parent, const QString &title, const QString &label,
+                             const QString &suffix, const QString &initial, const QString &acceptLabel,
+                             std::function<void(std::optional<QString>)> done)
+{
+    QDialog *dialog = makeDialog(parent, title);
+    auto *caption = new QLabel(label, dialog);
+    dialog->layout()->addWidget(caption);
+    auto *row = new QHBoxLayout;
+    auto *field = new QLineEdit(initial, dialog);
+    field->setObjectName(QStringLiteral("dialogField"));
+    field->setValidator(new QIntValidator(field));
+    field->selectAll();
+    caption->setBuddy(field);
+    row->addWidget(field, 1);
+    row->addWidget(new QLabel(suffix, dialog));
+    static_cast<QVBoxLayout *>(dialog->layout())->addLayout(row);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    dialog->layout()->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto callback = once(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog, [callback, field](int result) {
+        (*callback)(result == QDialog::Accepted ? std::optional<QString>(field->text()) : std::nullopt);
+    });
+    dialog->open();
+    field->setFocus();
+}
+
+void DialogRunner::chooseEntry(QWidget *parent, const QString &title, const QList<DialogChoice> &entries,
+                               std::function<void(int)> done)
+{
+    QDialog *dialog = makeDialog(parent, title);
+    dialog->resize(420, 480);
+    auto *model = new QStandardItemModel(dialog);
+    for (const DialogChoice &entry : entries) {
+        auto *item = new QStandardItem(
+            entry.subtitle.isEmpty() ? entry.title : entry.title + QLatin1Char('\n') + entry.subtitle);
+        if (entry.glyph) {
+            // The glyph is drawn from the icon font into the row's icon.
+            QPixmap pixmap(48, 48);
+            pixmap.setDevicePixelRatio(2);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setFont(TallowickTheme::iconFont(22));
+            painter.setPen(entry.enabled ? TallowickTheme::current().text
+                                         : TallowickTheme::current().mutedText);
+            painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString(QChar(entry.glyph)));
+            painter.end();
+            item->setIcon(QIcon(pixmap));
+        }
+        item->setFlags(entry.enabled ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+        item->setEditable(false);
+        model->appendRow(item);
+    }
+    auto *list = new QListView(dialog);
+    list->setObjectName(QStringLiteral("dialogChoices"));
+    list->setModel(model);
+    list->setUniformItemSizes(false);
+    list->setSpacing(2);
+    dialog->layout()->addWidget(list);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    dialog->layout()->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto chosen = std::make_shared<int>(-1);
+    auto pick = [dialog, chosen](const QModelIndex &index) {
+        if (!index.isValid() || !(index.flags() & Qt::ItemIsEnabled))
+            return;
+        *chosen = index.row();
+        dialog->accept();
+    };
+    QObject::connect(list, &QListView::activated, dialog, pick);
+    QObject::connect(list, &QListView::clicked, dialog, pick);
+    auto callback = once(std::move(done));
+    QObject::connect(dialog, &QDialog::finished, dialog, [callback, chosen](int) { (*callback)(*chosen); });
+    dialog->open();
+    list->setFocus();
 }
 
 } // namespace tallowick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/dialogchoice.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,15 @@ public:
     // button the values in field order. The first field has the focus.
     virtual void askForm(QWidget *parent, const QString &title, const QList<FormField> &fields,
                          const QString &acceptLabel, std::function<void(std::optional<QStringList>)> done);
+    // A number field labelled `label` with `suffix` after it, focused;
+    // "Cancel" answers nothing, the accept button the field's text as typed.
+    virtual void askNumber(QWidget *parent, const QString &title, const QString &label, const QString &suffix,
+                           const QString &initial, const QString &acceptLabel,
+                           std::function<void(std::optional<QString>)> done);
+    // A scrolling list of rows with glyphs and subtitles, some of which may
+    // not be chosen; the index chosen, or -1 when dismissed.
+    virtual void chooseEntry(QWidget *parent, const QString &title, const QList<DialogChoice> &entries,
+                             std::function<void(int)> done);
 };
 
 } // namespace tallowick
