@@ -161,7 +161,15 @@ QWidget *TallowickApp::makeScreen(int index, QWidget *parent)
     case 7:
         return new LocationPresetsScreen(m_registry, parent);
     case 8: {
-        auto *settings = new SettingsScreen(m_registry, parent);
+        // A registry without the entry's settings, identity or sync (a shell
+        // built for one purpose) keeps the placeholder rather than failing.
+        SettingsScreen *settings = nullptr;
+        try {
+            settings = new SettingsScreen(m_registry, parent);
+        } catch (const std::exception &e) {
+            qWarning("Tallowick: settings page unavailable: %s", e.what());
+            return HomeShell::placeholderScreen(index, parent);
+        }
         connect(settings, &SettingsScreen::snackBarRequested, this,
                 [this](const QString &message, int milliseconds) { showSnackBar(message, milliseconds); });
         return settings;
