@@ -68,6 +68,12 @@ private Q_SLOTS:
             << 4LL << -1LL << false << true << false << other << lb << false << false;
         QTest::newRow("equal version, equal time")
             << 4LL << 0LL << false << true << false << other << lb << false << false;
+        // Same text, stamped at the same instant: both devices pick the
+        // same state, here the deleted one, and nothing needs a copy.
+        QTest::newRow("equal version and time, same text, remote deleted")
+            << 4LL << 0LL << false << true << true << lt << lb << true << false;
+        QTest::newRow("equal version and time, same text, local deleted")
+            << 4LL << 0LL << true << true << false << lt << lb << false << false;
         QTest::newRow("tombstoned local loses without a copy")
             << 5LL << 0LL << true << true << false << other << other << true << false;
         // A delete from the other device over a live note here.
@@ -247,6 +253,22 @@ private Q_SLOTS:
         const auto second = Note::mergeLww(otherLocal, otherRemote).conflict;
         QVERIFY(first && second);
         QCOMPARE(first->uuid == second->uuid, sameCopy);
+    }
+
+    // Two devices copied the same lost version, each against the winner it
+    // saw: one record in two states. Whichever side merges, both end with
+    // the same state and no copy of the copy.
+    void oneCopyMadeAgainstTwoWinnersConverges()
+    {
+        const Note lost = localNote();
+        const Note seenHere = Note::conflictCopyOf(lost, 9);
+        const Note seenThere = Note::conflictCopyOf(lost, 11);
+        QCOMPARE(seenHere.uuid, seenThere.uuid);
+        const NoteMergeResult here = Note::mergeLww(seenHere, seenThere);
+        const NoteMergeResult there = Note::mergeLww(seenThere, seenHere);
+        QVERIFY(!here.conflict && !there.conflict);
+        QCOMPARE(here.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("11"));
+        QCOMPARE(there.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("11"));
     }
 
     void conflictTitleUsesTheDisplayTitle()
