@@ -83,9 +83,7 @@ public:
     void touchLocal();
 
     // Last-writer-wins: the higher version wins; on equal versions the
-    // strictly later modifiedAt wins. A full tie keeps this note, except
-    // between two states of the same title and body, where every device
-    // picks the same one (the greater record form).
+    // strictly later modifiedAt wins, and a full tie keeps this note.
     bool losesTo(const Note &other) const;
     // Merges a note received for the same uuid. A remote win keeps the local
     // id and arrives clean; when it replaces a different title or body of a
