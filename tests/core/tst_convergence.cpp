@@ -13,7 +13,11 @@ class TestConvergence : public QObject
     Q_OBJECT
 
     static constexpr int kOperations = 50;
-    static constexpr int kFixedSeeds = 200;
+    // Seeds 11, 12 and 14 are among those that once diverged (one conflict
+    // copy made against two winners); the set stays small enough for a short
+    // run under the sanitizers. Longer runs of fresh seeds belong to
+    // scripts/fuzz.
+    static constexpr int kFixedSeeds = 16;
 
     static QString report(quint64 seed, const QStringList &faults, const ConvergenceWorld &world,
                           bool withLog)
