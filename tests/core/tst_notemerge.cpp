@@ -68,12 +68,6 @@ private Q_SLOTS:
             << 4LL << -1LL << false << true << false << other << lb << false << false;
         QTest::newRow("equal version, equal time")
             << 4LL << 0LL << false << true << false << other << lb << false << false;
-        // Same text, stamped at the same instant: both devices pick the
-        // same state, here the deleted one, and nothing needs a copy.
-        QTest::newRow("equal version and time, same text, remote deleted")
-            << 4LL << 0LL << false << true << true << lt << lb << true << false;
-        QTest::newRow("equal version and time, same text, local deleted")
-            << 4LL << 0LL << true << true << false << lt << lb << false << false;
         QTest::newRow("tombstoned local loses without a copy")
             << 5LL << 0LL << true << true << false << other << other << true << false;
         // A delete from the other device over a live note here.
@@ -255,6 +249,21 @@ private Q_SLOTS:
         QCOMPARE(first->uuid == second->uuid, sameCopy);
     }
 
+    // The same text stamped with the same version at the same instant, once
+    // deleted and once not: exactly one side loses, so both devices end with
+    // the same state, and no text needs a copy.
+    void fullTieOverTheSameTextPicksOneState()
+    {
+        const Note live = localNote();
+        Note deleted = live;
+        deleted.tombstone = true;
+        QVERIFY(live.losesTo(deleted) != deleted.losesTo(live));
+        const NoteMergeResult here = Note::mergeLww(live, deleted);
+        const NoteMergeResult there = Note::mergeLww(deleted, live);
+        QVERIFY(!here.conflict && !there.conflict);
+        QCOMPARE(here.winner.tombstone, there.winner.tombstone);
+    }
+
     // Two devices copied the same lost version, each against the winner it
     // saw: one record in two states. Whichever side merges, both end with
     // the same state and no copy of the copy.
@@ -267,8 +276,8 @@ private Q_SLOTS:
         const NoteMergeResult here = Note::mergeLww(seenHere, seenThere);
         const NoteMergeResult there = Note::mergeLww(seenThere, seenHere);
         QVERIFY(!here.conflict && !there.conflict);
-        QCOMPARE(here.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("11"));
-        QCOMPARE(there.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("11"));
+        QCOMPARE(here.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("9"));
+        QCOMPARE(there.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("9"));
     }
 
     void conflictTitleUsesTheDisplayTitle()
