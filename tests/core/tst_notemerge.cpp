@@ -249,6 +249,37 @@ private Q_SLOTS:
         QCOMPARE(first->uuid == second->uuid, sameCopy);
     }
 
+    // The same text stamped with the same version at the same instant, once
+    // deleted and once not: exactly one side loses, so both devices end with
+    // the same state, and no text needs a copy.
+    void fullTieOverTheSameTextPicksOneState()
+    {
+        const Note live = localNote();
+        Note deleted = live;
+        deleted.tombstone = true;
+        QVERIFY(live.losesTo(deleted) != deleted.losesTo(live));
+        const NoteMergeResult here = Note::mergeLww(live, deleted);
+        const NoteMergeResult there = Note::mergeLww(deleted, live);
+        QVERIFY(!here.conflict && !there.conflict);
+        QCOMPARE(here.winner.tombstone, there.winner.tombstone);
+    }
+
+    // Two devices copied the same lost version, each against the winner it
+    // saw: one record in two states. Whichever side merges, both end with
+    // the same state and no copy of the copy.
+    void oneCopyMadeAgainstTwoWinnersConverges()
+    {
+        const Note lost = localNote();
+        const Note seenHere = Note::conflictCopyOf(lost, 9);
+        const Note seenThere = Note::conflictCopyOf(lost, 11);
+        QCOMPARE(seenHere.uuid, seenThere.uuid);
+        const NoteMergeResult here = Note::mergeLww(seenHere, seenThere);
+        const NoteMergeResult there = Note::mergeLww(seenThere, seenHere);
+        QVERIFY(!here.conflict && !there.conflict);
+        QCOMPARE(here.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("9"));
+        QCOMPARE(there.winner.fields.value(QStringLiteral("winner_version")), QStringLiteral("9"));
+    }
+
     void conflictTitleUsesTheDisplayTitle()
     {
         Note local = localNote();

@@ -188,11 +188,33 @@ void Note::touchLocal()
     dirty = true;
 }
 
+namespace {
+
+// The record as every device holds it: without the two device-local fields.
+std::string sharedForm(const Note &note)
+{
+    boost::json::object o = note.toJson();
+    o.erase("id");
+    o.erase("dirty");
+    return json::compact(o);
+}
+
+} // namespace
+
 bool Note::losesTo(const Note &other) const
 {
-    if (version == other.version)
+    if (version != other.version)
+        return version < other.version;
+    if (modifiedAt != other.modifiedAt)
         return other.modifiedAt > modifiedAt;
-    return version < other.version;
+    // A full tie between two states of the same text: the one conflict copy
+    // made on two devices against different winners, or two changes of pin,
+    // folder or deletion stamped at the same instant. Every device must pick
+    // the same state or they never agree, and no text is lost either way.
+    // A tie over different text keeps the local note.
+    if (title != other.title || body != other.body)
+        return false;
+    return sharedForm(*this) < sharedForm(other);
 }
 
 NoteMergeResult Note::mergeLww(const Note &local, const Note &remote)

@@ -9,6 +9,7 @@
 #include "services/signingkey.h"
 #include "sync/synchost.h"
 #include "sync/syncproof.h"
+#include "sync/synclink.h"
 #include "sync/syncwire.h"
 #include "util/isotime.h"
 #include "util/json.h"
@@ -108,6 +109,11 @@ void SyncService::attach(IdentityService *identity, SettingsService *settings)
 bool SyncService::isHosting() const
 {
     return m_host->isRunning();
+}
+
+bool SyncService::hasOpenLink() const
+{
+    return m_link && m_link->isOpen();
 }
 
 int SyncService::hostClientCount() const
@@ -643,13 +649,16 @@ void SyncService::send(const QString &event, const boost::json::object &data)
 {
     const bool toChannel = m_channel && (m_verified || event == kHello || event == kSyncRequest);
     const bool toHost = m_host->isRunning();
-    if (!toChannel && !toHost)
+    const bool toLink = hasOpenLink();
+    if (!toChannel && !toHost && !toLink)
         return;
     const QString text = syncwire::encode(event, data);
     if (toChannel)
         writeToChannel(text);
     if (toHost)
         m_host->broadcastText(text);
+    if (toLink)
+        m_link->sendText(text);
 }
 
 void SyncService::writeToChannel(const QString &text)
@@ -671,19 +680,19 @@ void SyncService::writeToChannel(const QString &text)
 
 void SyncService::pushNote(const Note &note)
 {
-    if (isConnected() || isHosting())
+    if (isConnected() || isHosting() || hasOpenLink())
         send(kNoteUpserted, note.toJson());
 }
 
 void SyncService::pushSprint(const Sprint &sprint)
 {
-    if (isConnected() || isHosting())
+    if (isConnected() || isHosting() || hasOpenLink())
         send(QStringLiteral("sprint_updated"), sprint.toJson());
 }
 
 void SyncService::pushSoundEvent(const QString &name)
 {
-    if (!isConnected() && !isHosting())
+    if (!isConnected() && !isHosting() && !hasOpenLink())
         return;
     boost::json::object data;
     data.emplace("sound", json::fromQString(name));
@@ -692,7 +701,7 @@ void SyncService::pushSoundEvent(const QString &name)
 
 void SyncService::pushFullNoteDump()
 {
-    if (!m_channel && !m_host->isRunning())
+    if (!m_channel && !m_host->isRunning() && !hasOpenLink())
         return;
     boost::json::array notes;
     const QList<NotePtr> all = m_database.allNotes();

@@ -32,6 +32,7 @@ class LanDiscovery;
 class NoteRepository;
 class SettingsService;
 class SyncHost;
+class SyncLink;
 class TallowickDatabase;
 
 // The one object through which this device syncs its notes: it advertises
@@ -67,6 +68,8 @@ public:
     void attach(IdentityService *identity, SettingsService *settings);
     // For the next connection attempts; kConnectTimeout unless changed.
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    // An extra outbound path (see SyncLink), not owned; null for none.
+    void setLink(SyncLink *link) { m_link = link; }
 
     // Applies the settings: offline, or advertising, hosting and contacting
     // the last-known peer. The future fails (DiscoveryError) when the
@@ -108,6 +111,7 @@ public:
     std::optional<CatchUpReport> lastCatchUp() const { return m_lastCatchUp; }
     bool isVerified() const { return m_verified; }
     bool hasClientConnection() const { return m_channel != nullptr; }
+    bool hasOpenLink() const;
     bool isHosting() const;
     int hostClientCount() const;
     bool isConnected() const;
@@ -163,6 +167,7 @@ private:
     SyncHost *m_host = nullptr;
 
     QWebSocket *m_channel = nullptr;
+    SyncLink *m_link = nullptr;
     QTimer *m_connectTimer = nullptr;
     std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
     QStringList m_outbox;

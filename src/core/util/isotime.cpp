@@ -1,5 +1,7 @@
 #include "isotime.h"
 
+#include "util/clockoverride.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -11,6 +13,8 @@ using namespace std::chrono;
 
 Timestamp now()
 {
+    if (const auto *clock = ClockOverride::current())
+        return (*clock)();
     return time_point_cast<microseconds>(system_clock::now());
 }
 
