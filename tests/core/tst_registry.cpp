@@ -37,7 +37,8 @@ std::shared_ptr<Thing> makeDerived(ServiceRegistry &r)
 }
 const Provider<Thing> derivedProvider{"derivedProvider", &makeDerived};
 
-const Provider<Thing> mustOverrideProvider{"mustOverrideProvider", [](ServiceRegistry &) -> std::shared_ptr<Thing> {
+const Provider<Thing> mustOverrideProvider{"mustOverrideProvider",
+                                           [](ServiceRegistry &) -> std::shared_ptr<Thing> {
                                                throw UnimplementedError("Thing must be overridden in main");
                                            }};
 
@@ -94,22 +95,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dataDir");
         using M = LaunchOptions::Mode;
         QTest::newRow("none") << QStringList{} << int(M::MainWindow) << QString() << QString();
-        QTest::newRow("sticky, two args") << QStringList{"multi_window", "7"} << int(M::StickyWindow) << "{}"
-                                          << QString();
-        QTest::newRow("sticky, one arg") << QStringList{"multi_window"} << int(M::StickyWindow) << "{}"
-                                         << QString();
+        QTest::newRow("sticky, two args")
+            << QStringList{"multi_window", "7"} << int(M::StickyWindow) << "{}" << QString();
+        QTest::newRow("sticky, one arg")
+            << QStringList{"multi_window"} << int(M::StickyWindow) << "{}" << QString();
         QTest::newRow("sticky, text passed unchanged")
             << QStringList{"multi_window", "7", R"({"uuid":"u1", "width": 300})", "--version"}
             << int(M::StickyWindow) << R"({"uuid":"u1", "width": 300})" << QString();
-        QTest::newRow("sticky ignores data dir") << QStringList{"multi_window", "2", "{}", "--data-dir", "/x"}
-                                                 << int(M::StickyWindow) << "{}" << QString();
-        QTest::newRow("file name") << QStringList{"notes.txt"} << int(M::MainWindow) << QString() << QString();
+        QTest::newRow("sticky takes a data dir after its arguments")
+            << QStringList{"multi_window", "2", "{}", "--data-dir", "/x"} << int(M::StickyWindow) << "{}"
+            << QStringLiteral("/x");
+        QTest::newRow("file name") << QStringList{"notes.txt"} << int(M::MainWindow) << QString()
+                                   << QString();
         QTest::newRow("data dir") << QStringList{"--data-dir", "/tmp/v"} << int(M::MainWindow) << QString()
                                   << "/tmp/v";
-        QTest::newRow("data dir with =") << QStringList{"--data-dir=/tmp/w", "--headless"} << int(M::Headless)
-                                         << QString() << "/tmp/w";
-        QTest::newRow("data dir missing value") << QStringList{"--data-dir"} << int(M::Error) << QString()
-                                                << QString();
+        QTest::newRow("data dir with =")
+            << QStringList{"--data-dir=/tmp/w", "--headless"} << int(M::Headless) << QString() << "/tmp/w";
+        QTest::newRow("data dir missing value")
+            << QStringList{"--data-dir"} << int(M::Error) << QString() << QString();
         QTest::newRow("version") << QStringList{"--version"} << int(M::Version) << QString() << QString();
         QTest::newRow("help") << QStringList{"--data-dir", "x", "--help"} << int(M::Help) << QString() << "x";
     }
