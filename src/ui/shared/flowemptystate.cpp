@@ -124,7 +124,8 @@ FlowEmptyState::FlowEmptyState(const QString &title, const QString &message, con
 
     if (!actionLabel.isEmpty()) {
         col->addSpacing(20);
-        m_action = new QPushButton(actionLabel, column);
+        // Button texts take "&" as a keyboard mnemonic; labels are shown as written.
+        m_action = new QPushButton(QString(actionLabel).replace(u'&', QStringLiteral("&&")), column);
         m_action->setObjectName(QStringLiteral("emptyStateAction"));
         m_action->setCursor(Qt::PointingHandCursor);
         m_action->setIcon(QIcon(plusIcon(Qt::white)));
