@@ -2,6 +2,7 @@
 // screens survive a tab switch and which are made anew.
 
 #include "app/tallowickapp.h"
+#include "debug/debugpaneloverlay.h"
 #include "home/compactexplanation.h"
 #include "home/compactnavrail.h"
 #include "home/contentpanel.h"

@@ -428,7 +428,7 @@ private Q_SLOTS:
         QFETCH(int, orientation);
         QFETCH(int, thickness);
         TallowickTheme::dark().apply(*qApp);
-        QScrollBar bar(Qt::Orientation(orientation));
+        QScrollBar bar{Qt::Orientation(orientation)};
         bar.setRange(0, 100);
         bar.setPageStep(20);
         bar.resize(orientation == Qt::Vertical ? QSize(bar.sizeHint().width(), 300)

@@ -62,7 +62,9 @@ LeftRail::LeftRail(std::function<void(int)> onSelect, QWidget *parent)
     // the column scrolls, so the card never lies over a row.
     m_list = new QScrollArea(this);
     m_list->setObjectName(QStringLiteral("railList"));
-    m_list->setWidgetResizable(true);
+    // Sized by fitColumn(): as tall as the viewport, or as rows and card
+    // need at the viewport's width when that is more.
+    m_list->setWidgetResizable(false);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
@@ -87,6 +89,7 @@ LeftRail::LeftRail(std::function<void(int)> onSelect, QWidget *parent)
     columnLayout->addWidget(m_card);
     m_list->setWidget(column);
     m_list->verticalScrollBar()->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
     col->addWidget(m_list, 1);
     restyle();
     setCurrentIndex(0);
@@ -100,7 +103,20 @@ void LeftRail::setCurrentIndex(int index)
     for (int i = 0; i < int(m_rows.size()); ++i)
         m_rows[std::size_t(i)]->setSelected(i == index);
     m_card->setTab(tabMetaForIndex(index));
+    fitColumn();
     keepCurrentVisible();
+}
+
+void LeftRail::fitColumn()
+{
+    QWidget *column = m_list->widget();
+    const int width = m_list->viewport()->width();
+    if (!column || width <= 0)
+        return;
+    const int card =
+        m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int need = m_rowsLayout->sizeHint().height() + card;
+    column->resize(width, qMax(need, m_list->viewport()->height()));
 }
 
 void LeftRail::keepCurrentVisible()
@@ -121,6 +137,10 @@ QWidget *LeftRail::listViewport() const
 
 bool LeftRail::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        fitColumn();
+        QMetaObject::invokeMethod(this, &LeftRail::keepCurrentVisible, Qt::QueuedConnection);
+    }
     if (watched == m_list->verticalScrollBar() &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         // The bar takes its width from the viewport; giving it back from the

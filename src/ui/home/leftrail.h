@@ -43,6 +43,7 @@ protected:
 private:
     void restyle();
     void keepCurrentVisible();
+    void fitColumn();
 
     static constexpr int kRowsLeft = 10;
     static constexpr int kRowsRight = 12;

@@ -94,13 +94,14 @@ bool packedOffsets(QVideoFrameFormat::PixelFormat format, int &r, int &g, int &b
     }
 }
 
+// `out` pixels of `part` (in out's own coordinates) from the sample tables.
 void renderPacked(const uchar *bits, qsizetype stride, int r, int g, int b, const std::vector<int> &xs,
-                  const std::vector<int> &ys, QImage &out)
+                  const std::vector<int> &ys, QImage &out, const QRect &part)
 {
-    for (int row = 0; row < out.height(); ++row) {
+    for (int row = part.top(); row <= part.bottom(); ++row) {
         const uchar *src = bits + ys[std::size_t(row)] * stride;
         auto *dst = reinterpret_cast<QRgb *>(out.scanLine(row));
-        for (int col = 0; col < out.width(); ++col) {
+        for (int col = part.left(); col <= part.right(); ++col) {
             const uchar *p = src + xs[std::size_t(col)] * 4;
             dst[col] = qRgb(p[r], p[g], p[b]);
         }
@@ -114,11 +115,22 @@ QImage BackdropFrameRenderer::render(const QVideoFrame &source, const QRectF &ta
     if (!source.isValid() || target.width() <= 0 || target.height() <= 0)
         return QImage();
     const QRect dest = visible & target.toAlignedRect();
-    const QSize frameSize = source.size();
-    if (dest.isEmpty() || frameSize.isEmpty())
+    if (dest.isEmpty() || source.size().isEmpty())
         return QImage();
-
     QImage out(dest.size(), QImage::Format_RGB32);
+    return renderInto(out, source, target, visible, dest) ? out : QImage();
+}
+
+bool BackdropFrameRenderer::renderInto(QImage &out, const QVideoFrame &source, const QRectF &target,
+                                       const QRect &visible, const QRect &area)
+{
+    const QRect dest = visible & target.toAlignedRect();
+    const QSize frameSize = source.size();
+    if (!source.isValid() || dest.isEmpty() || frameSize.isEmpty() || out.size() != dest.size())
+        return false;
+    const QRect part = (area & dest).translated(-dest.topLeft());
+    if (part.isEmpty())
+        return true;
     const auto xs = sampleTable(dest.left(), dest.width(), target.left(), target.width(), frameSize.width());
     const auto ys = sampleTable(dest.top(), dest.height(), target.top(), target.height(), frameSize.height());
 
@@ -134,23 +146,21 @@ QImage BackdropFrameRenderer::render(const QVideoFrame &source, const QRectF &ta
         // A layout this reader does not know: let the toolkit convert it.
         const QImage image = source.toImage().convertToFormat(QImage::Format_RGB32);
         if (image.isNull() || image.size() != frameSize)
-            return QImage();
-        renderPacked(image.constBits(), image.bytesPerLine(), 2, 1, 0, xs, ys, out);
-        return out;
+            return false;
+        renderPacked(image.constBits(), image.bytesPerLine(), 2, 1, 0, xs, ys, out, part);
+        return true;
     }
     if (!frame.map(QVideoFrame::ReadOnly))
-        return QImage();
+        return false;
     if (packed) {
-        renderPacked(frame.bits(0), frame.bytesPerLine(0), r, g, b, xs, ys, out);
+        renderPacked(frame.bits(0), frame.bytesPerLine(0), r, g, b, xs, ys, out, part);
         frame.unmap();
-        return out;
+        return true;
     }
     const Matrix m = matrixFor(frame.surfaceFormat());
     const uchar *yPlane = frame.bits(0);
     const qsizetype yStride = frame.bytesPerLine(0);
-    std::vector<int> cxs(xs.size());
-    std::transform(xs.begin(), xs.end(), cxs.begin(), [](int x) { return x / 2; });
-    for (int row = 0; row < out.height(); ++row) {
+    for (int row = part.top(); row <= part.bottom(); ++row) {
         const int sy = ys[std::size_t(row)];
         const uchar *yRow = yPlane + sy * yStride;
         auto *dst = reinterpret_cast<QRgb *>(out.scanLine(row));
@@ -158,21 +168,22 @@ QImage BackdropFrameRenderer::render(const QVideoFrame &source, const QRectF &ta
             const int uPlane = format == QVideoFrameFormat::Format_YUV420P ? 1 : 2;
             const uchar *uRow = frame.bits(uPlane) + (sy / 2) * frame.bytesPerLine(uPlane);
             const uchar *vRow = frame.bits(3 - uPlane) + (sy / 2) * frame.bytesPerLine(3 - uPlane);
-            for (int col = 0; col < out.width(); ++col) {
-                const int cx = cxs[std::size_t(col)];
-                dst[col] = rgbFromYuv(yRow[xs[std::size_t(col)]], uRow[cx], vRow[cx], m);
+            for (int col = part.left(); col <= part.right(); ++col) {
+                const int sx = xs[std::size_t(col)];
+                dst[col] = rgbFromYuv(yRow[sx], uRow[sx / 2], vRow[sx / 2], m);
             }
         } else {
             const uchar *cRow = frame.bits(1) + (sy / 2) * frame.bytesPerLine(1);
             const int uAt = format == QVideoFrameFormat::Format_NV12 ? 0 : 1;
-            for (int col = 0; col < out.width(); ++col) {
-                const uchar *c = cRow + cxs[std::size_t(col)] * 2;
-                dst[col] = rgbFromYuv(yRow[xs[std::size_t(col)]], c[uAt], c[1 - uAt], m);
+            for (int col = part.left(); col <= part.right(); ++col) {
+                const int sx = xs[std::size_t(col)];
+                const uchar *c = cRow + (sx / 2) * 2;
+                dst[col] = rgbFromYuv(yRow[sx], c[uAt], c[1 - uAt], m);
             }
         }
     }
     frame.unmap();
-    return out;
+    return true;
 }
 
 } // namespace tallowick

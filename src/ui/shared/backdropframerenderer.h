@@ -19,6 +19,12 @@ class BackdropFrameRenderer
 {
 public:
     static QImage render(const QVideoFrame &frame, const QRectF &target, const QRect &visible);
+
+    // Redraws only `area` (device pixels, inside `visible`) of an image made
+    // by render() for the same target and visible rectangle; false when the
+    // frame cannot be read.
+    static bool renderInto(QImage &image, const QVideoFrame &frame, const QRectF &target,
+                           const QRect &visible, const QRect &area);
 };
 
 } // namespace tallowick

@@ -18,6 +18,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <cstring>
+
 namespace tallowick {
 
 namespace {
@@ -246,6 +248,9 @@ void TallowickBackdrop::releaseVideo()
     m_videoReady = false;
     m_lastFrame = QVideoFrame();
     m_frameImage = QImage();
+    m_shownLuma.clear();
+    m_shownLumaSize = QSize();
+    m_pendingArea = QRegion();
 }
 
 void TallowickBackdrop::onFrame(const QVideoFrame &frame)
@@ -254,10 +259,101 @@ void TallowickBackdrop::onFrame(const QVideoFrame &frame)
     // its pixels are laid out when painted.
     if (!frame.isValid() || frame.size().width() <= 0 || frame.size().height() <= 0)
         return;
+    const bool sameSize = m_lastFrame.isValid() && m_lastFrame.size() == frame.size();
     m_lastFrame = frame;
-    m_frameDirty = true;
     m_videoReady = true;
-    update();
+    if (!m_dark)
+        return;
+    if (m_frameDirty || m_frameImage.isNull() || !sameSize) {
+        m_frameDirty = true;
+        update();
+        return;
+    }
+    // Stars and motes move over a still night: only the tiles that changed
+    // are laid out again and repainted, with the views over them.
+    const QList<QRect> tiles = changedTiles(frame);
+    if (tiles.isEmpty())
+        return;
+    const QRectF target = layerRect(frame.size());
+    const qreal sx = target.width() / frame.size().width();
+    const qreal sy = target.height() / frame.size().height();
+    const qreal dpr = devicePixelRatioF();
+    QRegion area;
+    for (const QRect &tile : tiles) {
+        const QRect shown = QRectF(target.left() + tile.left() * sx, target.top() + tile.top() * sy,
+                                   tile.width() * sx, tile.height() * sy)
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1);
+        area += shown;
+        m_pendingArea +=
+            QRect((QPointF(shown.topLeft()) * dpr).toPoint(), (QSizeF(shown.size()) * dpr).toSize());
+    }
+    update(area);
+}
+
+void TallowickBackdrop::rememberLuma(const QVideoFrame &source)
+{
+    m_shownLuma.clear();
+    m_shownLumaSize = QSize();
+    QVideoFrame frame(source);
+    const auto format = frame.pixelFormat();
+    if (format != QVideoFrameFormat::Format_YUV420P && format != QVideoFrameFormat::Format_YV12 &&
+        format != QVideoFrameFormat::Format_NV12 && format != QVideoFrameFormat::Format_NV21)
+        return;
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return;
+    const QSize size = frame.size();
+    m_shownLuma.resize(qsizetype(size.width()) * size.height());
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(m_shownLuma.data() + qsizetype(y) * size.width(),
+                    frame.bits(0) + y * frame.bytesPerLine(0), std::size_t(size.width()));
+    m_shownLumaSize = size;
+    frame.unmap();
+}
+
+QList<QRect> TallowickBackdrop::changedTiles(const QVideoFrame &source)
+{
+    const QSize size = source.size();
+    const QList<QRect> whole{QRect(QPoint(0, 0), size)};
+    if (m_shownLumaSize != size) {
+        rememberLuma(source);
+        return whole;
+    }
+    QVideoFrame frame(source);
+    if (!frame.map(QVideoFrame::ReadOnly)) {
+        m_shownLuma.clear();
+        m_shownLumaSize = QSize();
+        return whole;
+    }
+    QList<QRect> tiles;
+    const uchar *plane = frame.bits(0);
+    const int stride = frame.bytesPerLine(0);
+    auto *shown = reinterpret_cast<uchar *>(m_shownLuma.data());
+    for (int ty = 0; ty < size.height(); ty += kTileHeight) {
+        const int h = qMin(kTileHeight, size.height() - ty);
+        for (int tx = 0; tx < size.width(); tx += kTileWidth) {
+            const int w = qMin(kTileWidth, size.width() - tx);
+            bool changed = false;
+            for (int y = ty; y < ty + h && !changed; ++y) {
+                const uchar *now = plane + y * stride + tx;
+                const uchar *was = shown + qsizetype(y) * size.width() + tx;
+                for (int x = 0; x < w; ++x) {
+                    if (std::abs(int(now[x]) - int(was[x])) > kLumaThreshold) {
+                        changed = true;
+                        break;
+                    }
+                }
+            }
+            if (!changed)
+                continue;
+            for (int y = ty; y < ty + h; ++y)
+                std::memcpy(shown + qsizetype(y) * size.width() + tx, plane + y * stride + tx,
+                            std::size_t(w));
+            tiles.append(QRect(tx, ty, w, h));
+        }
+    }
+    frame.unmap();
+    return tiles;
 }
 
 void TallowickBackdrop::onApplicationState(Qt::ApplicationState state)
@@ -285,14 +381,21 @@ void TallowickBackdrop::paintEvent(QPaintEvent *event)
 
     // The video layer, laid out once per frame or size in device pixels.
     const bool videoOn = m_videoReady && !m_videoFailed && m_lastFrame.isValid();
-    if (videoOn && m_frameDirty) {
-        m_frameDirty = false;
+    if (videoOn && (m_frameDirty || !m_pendingArea.isEmpty())) {
         const QRectF target = layerRect(m_lastFrame.size());
         const QRectF deviceTarget(target.topLeft() * dpr, target.size() * dpr);
         const QRect deviceArea(QPoint(0, 0), (area.size() * dpr).toSize());
-        m_frameImage = BackdropFrameRenderer::render(m_lastFrame, deviceTarget, deviceArea);
-        m_frameImage.setDevicePixelRatio(dpr);
-        m_frameRect = m_frameImage.isNull() ? QRect() : (deviceArea & deviceTarget.toAlignedRect());
+        if (m_frameDirty) {
+            m_frameImage = BackdropFrameRenderer::render(m_lastFrame, deviceTarget, deviceArea);
+            m_frameImage.setDevicePixelRatio(dpr);
+            m_frameRect = m_frameImage.isNull() ? QRect() : (deviceArea & deviceTarget.toAlignedRect());
+            rememberLuma(m_lastFrame);
+        } else {
+            for (const QRect &part : m_pendingArea)
+                BackdropFrameRenderer::renderInto(m_frameImage, m_lastFrame, deviceTarget, deviceArea, part);
+        }
+        m_frameDirty = false;
+        m_pendingArea = QRegion();
     }
     const QRectF frameRect = videoOn && !m_frameImage.isNull() ? QRectF(QPointF(m_frameRect.topLeft()) / dpr,
                                                                         QSizeF(m_frameRect.size()) / dpr)

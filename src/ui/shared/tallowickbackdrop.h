@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QVideoFrame>
 #include <QWidget>
 
@@ -44,6 +45,11 @@ public:
     static constexpr qreal kPlaybackRate = 0.42;
     static constexpr int kCompactBelow = 720;
     static constexpr int kVideoStartDelayMs = 300;
+    // Between frames only tiles whose brightness moved by more than this
+    // are redrawn; drift below it builds up until it shows.
+    static constexpr int kTileWidth = 32;
+    static constexpr int kTileHeight = 24;
+    static constexpr int kLumaThreshold = 2;
 
     QWidget *child() const { return m_child; }
     qreal dim() const { return m_dim; }
@@ -77,6 +83,11 @@ private:
     void releaseVideo();
     void failVideo();
     void onFrame(const QVideoFrame &frame);
+    // The source rectangle of every tile whose brightness moved visibly
+    // since it was last shown (the whole frame when that cannot be told),
+    // remembering the new brightness of those tiles.
+    QList<QRect> changedTiles(const QVideoFrame &frame);
+    void rememberLuma(const QVideoFrame &frame);
     void onApplicationState(Qt::ApplicationState state);
     // Plays or pauses the loop after anything that decides whether it is seen.
     void updatePlayback();
@@ -101,6 +112,11 @@ private:
     QImage m_frameImage;
     QRect m_frameRect;
     bool m_frameDirty = false;
+    // Brightness of the frame as shown, one byte per source pixel, and the
+    // device-pixel area still to redraw from the newest frame.
+    QByteArray m_shownLuma;
+    QSize m_shownLumaSize;
+    QRegion m_pendingArea;
     // The still as drawn at the current size.
     QPixmap m_stillScaled;
     QString m_stillScaledSource;
