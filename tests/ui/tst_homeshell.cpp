@@ -2,6 +2,7 @@
 // screens survive a tab switch and which are made anew.
 
 #include "app/tallowickapp.h"
+#include "debug/debugpaneloverlay.h"
 #include "home/compactexplanation.h"
 #include "home/compactnavrail.h"
 #include "home/contentpanel.h"
@@ -9,6 +10,7 @@
 #include "home/homeshell.h"
 #include "home/intstate.h"
 #include "home/leftrail.h"
+#include "home/railrow.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
 #include "theme/tallowickfonts.h"
@@ -21,7 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace tallowick;
@@ -403,6 +408,94 @@ private Q_SLOTS:
             }
         }
         app.setThemeMode(ThemeMode::Dark);
+    }
+
+    // At common laptop sizes every tab row can be brought into view, and
+    // then lies wholly inside the rail's visible column and clear of the
+    // explanation card.
+    void railRowsReachableAndUncovered_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("960x600") << QSize(960, 600);
+    }
+    void railRowsReachableAndUncovered()
+    {
+        QFETCH(QSize, size);
+        ShellFixture f(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.shell));
+        LeftRail *rail = f.shell.leftRail();
+        QVERIFY(rail);
+        QWidget *viewport = rail->listViewport();
+        ExplanationCard *card = rail->explanation();
+        for (int i = 0; i < 9; ++i) {
+            f.shell.select(i);
+            RailRow *row = rail->row(i);
+            QTRY_VERIFY2(viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())),
+                         qPrintable(row->objectName()));
+            const QRect rowInRail(row->mapTo(rail, QPoint(0, 0)), row->size());
+            const QRect cardInRail(card->mapTo(rail, QPoint(0, 0)), card->size());
+            QVERIFY2(!rowInRail.intersects(cardInRail), qPrintable(row->objectName()));
+            QVERIFY(rail->rect().contains(rowInRail));
+        }
+        // The card is whole: its blurb is never cut.
+        QCOMPARE(card->blurbText(), tabMetaForIndex(8).blurb);
+    }
+
+    // Shrinking the window keeps the selected row in view, and the selected
+    // pill is as wide with the rail's scroll bar showing as without it.
+    void railKeepsSelectionAndPillWidth()
+    {
+        ShellFixture f(QSize(1280, 1000));
+        QVERIFY(QTest::qWaitForWindowExposed(&f.shell));
+        LeftRail *rail = f.shell.leftRail();
+        f.shell.select(8);
+        RailRow *last = rail->row(8);
+        QTRY_VERIFY(!rail->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+        const int tallWidth = last->width();
+        f.shell.resize(960, 520);
+        QWidget *viewport = rail->listViewport();
+        QTRY_VERIFY(rail->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->size())));
+        QTRY_COMPARE(last->width(), tallWidth);
+    }
+
+    // The debug button never lies over a screen: where it overlaps the
+    // content panel the screens stop above it, while the card keeps its
+    // margins.
+    void contentKeepsClearOfDebugButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("card") << QSize(1280, 800) << 0;
+        QTest::newRow("full-bleed") << QSize(1280, 800) << 1;
+        QTest::newRow("compact") << QSize(800, 600) << 0;
+    }
+    void contentKeepsClearOfDebugButton()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, tab);
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        TallowickApp::Options options;
+        options.backdrop.playVideo = false;
+        options.screens = &searchScreen;
+        TallowickApp app(registry, options);
+        app.resize(size);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.homeShell()->select(tab);
+        QWidget *button = app.debugOverlay()->toggleButton();
+        QTRY_VERIFY(button->isVisible());
+        const QRect buttonInApp(button->mapTo(&app, QPoint(0, 0)), button->size());
+        QWidget *screen = app.homeShell()->screen(tab);
+        QTRY_VERIFY(!QRect(screen->mapTo(&app, QPoint(0, 0)), screen->size()).intersects(buttonInApp));
+        auto *panel = qobject_cast<ContentPanel *>(screen->parentWidget()->parentWidget());
+        QVERIFY(panel);
+        QVERIFY(panel->buttonClearance() > 0);
+        // The panel itself still reaches the window's bottom edge.
+        QCOMPARE(panel->mapTo(&app, QPoint(0, panel->height())).y(), size.height());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "home/intstate.h"
 #include "registry/serviceregistry.h"
 #include "registry/shellproviders.h"
+#include "shared/backdropframerenderer.h"
 #include "shared/flowemptystate.h"
 #include "shared/tallowickappbar.h"
 #include "shared/tallowickbackdrop.h"
@@ -25,10 +26,83 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QStackedWidget>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <cmath>
 
 using namespace tallowick;
+
+namespace {
+
+// WCAG 2 contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// `colour` laid at its alpha over an opaque `base`.
+QColor over(const QColor &colour, const QColor &base)
+{
+    const double a = colour.alphaF();
+    return QColor::fromRgbF(float(colour.redF() * a + base.redF() * (1 - a)),
+                            float(colour.greenF() * a + base.greenF() * (1 - a)),
+                            float(colour.blueF() * a + base.blueF() * (1 - a)));
+}
+
+// A 4 x 2 frame whose left half is one colour and right half another, given
+// as limited-range BT.709 Y'CbCr triples or as RGB for the packed layouts.
+QVideoFrame twoColourFrame(QVideoFrameFormat::PixelFormat pixelFormat, const int left[3], const int right[3])
+{
+    QVideoFrameFormat format(QSize(4, 2), pixelFormat);
+    format.setColorSpace(QVideoFrameFormat::ColorSpace_BT709);
+    format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame frame(format);
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return QVideoFrame();
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const int *c = x < 2 ? left : right;
+            if (pixelFormat == QVideoFrameFormat::Format_BGRA8888) {
+                uchar *p = frame.bits(0) + y * frame.bytesPerLine(0) + x * 4;
+                p[0] = uchar(c[2]), p[1] = uchar(c[1]), p[2] = uchar(c[0]), p[3] = 255;
+            } else {
+                frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar(c[0]);
+            }
+        }
+    }
+    for (int cx = 0; cx < 2; ++cx) {
+        const int *c = cx == 0 ? left : right;
+        if (pixelFormat == QVideoFrameFormat::Format_YUV420P) {
+            frame.bits(1)[cx] = uchar(c[1]);
+            frame.bits(2)[cx] = uchar(c[2]);
+        } else if (pixelFormat == QVideoFrameFormat::Format_NV12) {
+            frame.bits(1)[cx * 2] = uchar(c[1]);
+            frame.bits(1)[cx * 2 + 1] = uchar(c[2]);
+        } else if (pixelFormat == QVideoFrameFormat::Format_NV21) {
+            frame.bits(1)[cx * 2] = uchar(c[2]);
+            frame.bits(1)[cx * 2 + 1] = uchar(c[1]);
+        }
+    }
+    frame.unmap();
+    return frame;
+}
+
+bool near(QRgb actual, QRgb expected)
+{
+    return qAbs(qRed(actual) - qRed(expected)) <= 2 && qAbs(qGreen(actual) - qGreen(expected)) <= 2 &&
+           qAbs(qBlue(actual) - qBlue(expected)) <= 2;
+}
+
+} // namespace
 
 class TestTheme : public QObject
 {
@@ -144,6 +218,236 @@ private Q_SLOTS:
             QVERIFY(!backdrop.isVideoShowing());
         }
         TallowickTheme::dark().apply(*qApp);
+    }
+
+    // The loop decodes only while it can be seen: minimising, hiding or the
+    // light theme stop it, and showing the window again resumes it.
+    void backdropPausesWhenNotSeen_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("minimised") << 0;
+        QTest::newRow("hidden") << 1;
+        QTest::newRow("light theme") << 2;
+    }
+    void backdropPausesWhenNotSeen()
+    {
+        QFETCH(int, how);
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        TallowickApp app(registry);
+        app.resize(1280, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        TallowickBackdrop *backdrop = app.backdrop();
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoShowing() || backdrop->videoFailed(), 15000);
+        if (backdrop->videoFailed())
+            QSKIP("this machine cannot decode the backdrop loop");
+        QVERIFY(backdrop->isVideoPlaying());
+        switch (how) {
+        case 0:
+            app.showMinimized();
+            break;
+        case 1:
+            app.hide();
+            break;
+        default:
+            app.setThemeMode(ThemeMode::Light);
+            QVERIFY(!backdrop->hasVideoPlayer());
+            break;
+        }
+        QTRY_VERIFY(!backdrop->isVideoPlaying());
+        switch (how) {
+        case 0:
+            app.showNormal();
+            break;
+        case 1:
+            app.show();
+            break;
+        default:
+            app.setThemeMode(ThemeMode::Dark);
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoShowing(), 15000);
+    }
+
+    // Decoded frames are read straight from their planes: each layout gives
+    // the same pixels, scaled to the target and cut to what is visible.
+    void backdropFramePixels_data()
+    {
+        QTest::addColumn<int>("pixelFormat");
+        QTest::newRow("yuv420p") << int(QVideoFrameFormat::Format_YUV420P);
+        QTest::newRow("nv12") << int(QVideoFrameFormat::Format_NV12);
+        QTest::newRow("nv21") << int(QVideoFrameFormat::Format_NV21);
+        QTest::newRow("bgra") << int(QVideoFrameFormat::Format_BGRA8888);
+    }
+    void backdropFramePixels()
+    {
+        QFETCH(int, pixelFormat);
+        const auto format = QVideoFrameFormat::PixelFormat(pixelFormat);
+        const bool packed = format == QVideoFrameFormat::Format_BGRA8888;
+        // Black and pure red; in limited-range BT.709 red is (63, 102, 240).
+        const int black[3] = {packed ? 0 : 16, packed ? 0 : 128, packed ? 0 : 128};
+        const int red[3] = {packed ? 255 : 63, packed ? 0 : 102, packed ? 0 : 240};
+        const QVideoFrame frame = twoColourFrame(format, black, red);
+        QVERIFY(frame.isValid());
+
+        // Halved: one pixel per half.
+        QImage half = BackdropFrameRenderer::render(frame, QRectF(0, 0, 2, 1), QRect(0, 0, 2, 1));
+        QCOMPARE(half.size(), QSize(2, 1));
+        QVERIFY2(near(half.pixel(0, 0), qRgb(0, 0, 0)), qPrintable(QString::number(half.pixel(0, 0), 16)));
+        QVERIFY2(near(half.pixel(1, 0), qRgb(255, 0, 0)), qPrintable(QString::number(half.pixel(1, 0), 16)));
+
+        // Doubled and cut: the target spans 8 x 4 from x = -2, the visible
+        // area is 4 x 4 from 0, so the image holds source columns 1 to 2.
+        QImage cut = BackdropFrameRenderer::render(frame, QRectF(-2, 0, 8, 4), QRect(0, 0, 4, 4));
+        QCOMPARE(cut.size(), QSize(4, 4));
+        QVERIFY(near(cut.pixel(0, 3), qRgb(0, 0, 0)));
+        QVERIFY(near(cut.pixel(1, 0), qRgb(0, 0, 0)));
+        QVERIFY(near(cut.pixel(2, 0), qRgb(255, 0, 0)));
+        QVERIFY(near(cut.pixel(3, 3), qRgb(255, 0, 0)));
+
+        // Nothing visible: no image.
+        QVERIFY(BackdropFrameRenderer::render(frame, QRectF(10, 10, 4, 2), QRect(0, 0, 4, 4)).isNull());
+    }
+
+    // Every text colour of both themes against what it is drawn on meets
+    // WCAG AA: 4.5:1 for small text, 3:1 for large.
+    void textContrast_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("minimum");
+        const TallowickTheme &d = TallowickTheme::dark();
+        const TallowickTheme &l = TallowickTheme::light();
+        const QColor night(0x1A, 0x18, 0x24), glassLow(0x16, 0x16, 0x1F), railDark(0x0A, 0x04, 0x14);
+        const QColor field(0x22, 0x1F, 0x2E), black(0, 0, 0);
+        const QColor paper(0xF7, 0xF4, 0xEF), white(0xFF, 0xFF, 0xFF);
+        QTest::newRow("dark text on night") << d.text << night << 4.5;
+        QTest::newRow("dark text on the rail") << d.text << railDark << 4.5;
+        QTest::newRow("dark muted on night") << d.mutedText << night << 4.5;
+        QTest::newRow("dark muted on glass") << d.mutedText << glassLow << 4.5;
+        QTest::newRow("dark muted on a field") << d.mutedText << field << 4.5;
+        QTest::newRow("dark violet text on night") << d.violetAccent << night << 4.5;
+        QTest::newRow("dark violet text on glass") << d.violetAccent << glassLow << 4.5;
+        QTest::newRow("dark gold text on glass") << d.goldAccent << glassLow << 4.5;
+        QTest::newRow("dark gold text on black") << d.goldAccent << black << 4.5;
+        QTest::newRow("dark pinned on night") << d.pinnedAccent << night << 4.5;
+        QTest::newRow("dark section label on glass")
+            << (TallowickTheme::dark().apply(*qApp), TallowickTheme::sectionLabelColor()) << glassLow << 4.5;
+        QTest::newRow("dark button label") << d.onPrimary << d.buttonFill << 4.5;
+        QTest::newRow("dark tooltip") << TallowickColors::cream() << d.tooltip << 4.5;
+        QTest::newRow("dark unselected tab")
+            << over(TallowickColors::withOpacity(d.text, 0.78), railDark) << railDark << 4.5;
+        QTest::newRow("light text on paper") << l.text << paper << 4.5;
+        QTest::newRow("light muted on paper") << l.mutedText << paper << 4.5;
+        QTest::newRow("light muted on white") << l.mutedText << white << 4.5;
+        QTest::newRow("light violet text on paper") << l.violetAccent << paper << 4.5;
+        QTest::newRow("light violet text on white") << l.violetAccent << white << 4.5;
+        QTest::newRow("light gold text on paper") << l.goldAccent << paper << 4.5;
+        QTest::newRow("light gold text on white") << l.goldAccent << white << 4.5;
+        QTest::newRow("light pinned on white") << l.pinnedAccent << white << 4.5;
+        QTest::newRow("light section label on white")
+            << (TallowickTheme::light().apply(*qApp), TallowickTheme::sectionLabelColor()) << white << 4.5;
+        QTest::newRow("light button label") << l.onPrimary << l.buttonFill << 4.5;
+        QTest::newRow("light app bar") << l.onPrimary << l.primary << 4.5;
+        QTest::newRow("light tooltip") << white << l.tooltip << 4.5;
+        QTest::newRow("light unselected tab")
+            << over(TallowickColors::withOpacity(l.text, 0.80), paper) << paper << 4.5;
+        TallowickTheme::dark().apply(*qApp);
+    }
+    void textContrast()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        QFETCH(double, minimum);
+        const double ratio = contrast(text, background);
+        QVERIFY2(
+            ratio >= minimum,
+            qPrintable(
+                QStringLiteral("%1 on %2: %3").arg(text.name(), background.name()).arg(ratio, 0, 'f', 2)));
+    }
+
+    // The accent colours keep their hue on paper, only deeper.
+    void lightAccentsKeepTheirHue_data()
+    {
+        QTest::addColumn<QColor>("brand");
+        QTest::addColumn<QColor>("light");
+        QTest::newRow("violet") << QColor(0x9B, 0x8C, 0xDB) << TallowickTheme::light().violetAccent;
+        QTest::newRow("gold") << QColor(0xE8, 0xD5, 0xA3) << TallowickTheme::light().goldAccent;
+    }
+    void lightAccentsKeepTheirHue()
+    {
+        QFETCH(QColor, brand);
+        QFETCH(QColor, light);
+        QVERIFY(qAbs(brand.hslHue() - light.hslHue()) <= 3);
+        QVERIFY(light.lightness() < brand.lightness());
+    }
+
+    // "system" follows the desktop when it switches between light and dark
+    // while the window runs.
+    void systemModeFollowsDesktop()
+    {
+        bool desktopDark = false;
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        TallowickApp::Options options;
+        options.backdrop.playVideo = false;
+        options.themeMode = ThemeMode::System;
+        options.systemPrefersDark = [&desktopDark] { return desktopDark; };
+        TallowickApp app(registry, options);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(!TallowickTheme::current().isDark());
+        QVERIFY(!app.backdrop()->isDark());
+        desktopDark = true;
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(&app, &change);
+        QVERIFY(TallowickTheme::current().isDark());
+        QVERIFY(app.backdrop()->isDark());
+        desktopDark = false;
+        QCoreApplication::sendEvent(&app, &change);
+        QVERIFY(!TallowickTheme::current().isDark());
+        // A fixed mode ignores the desktop.
+        app.setThemeMode(ThemeMode::Dark);
+        desktopDark = false;
+        QCoreApplication::sendEvent(&app, &change);
+        QVERIFY(TallowickTheme::current().isDark());
+    }
+
+    // Vertical thumbs are always shown and 5 thick; horizontal ones 4 thick.
+    void scrollBarThickness_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("thickness");
+        QTest::newRow("vertical") << int(Qt::Vertical) << 5;
+        QTest::newRow("horizontal") << int(Qt::Horizontal) << 4;
+    }
+    void scrollBarThickness()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, thickness);
+        TallowickTheme::dark().apply(*qApp);
+        QScrollBar bar{Qt::Orientation(orientation)};
+        bar.setRange(0, 100);
+        bar.setPageStep(20);
+        bar.resize(orientation == Qt::Vertical ? QSize(bar.sizeHint().width(), 300)
+                                               : QSize(300, bar.sizeHint().height()));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.value();
+        option.sliderValue = bar.value();
+        option.pageStep = bar.pageStep();
+        option.singleStep = bar.singleStep();
+        option.subControls = QStyle::SC_All;
+        const QRect handle =
+            bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        QCOMPARE(orientation == Qt::Vertical ? handle.width() : handle.height(), thickness);
     }
 
     void themeModeSetting_data()

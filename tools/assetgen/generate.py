@@ -27,9 +27,26 @@ GOLD = np.array([0xE8, 0xD5, 0xA3], np.float32) / 255
 NIGHT = np.array([0x1A, 0x18, 0x24], np.float32) / 255
 CREAM = (0xF2, 0xF0, 0xEB)
 
-# Loop timing: frames at 24 fps; the player slows it to 0.42x.
-FPS = 24
+# Loop timing. The player slows the loop to 0.42x, and everything in it drifts
+# slowly, so 8 source frames a second (about 3.4 shown) read as smooth motion
+# while the window decodes and draws little: one loop is 24 s of source, about
+# 57 s on screen.
+FPS = 8
 LOOP_FRAMES = 192
+
+# The share of each side over which the stills and the loop fade to black, so
+# wherever a picture is drawn smaller than the window it meets the window's
+# black base without a seam.
+EDGE_FADE = 0.09
+
+
+def edge_fade(w, h, margin=EDGE_FADE):
+    """1 inside, easing to 0 at every edge (smoothstep over `margin`)."""
+    def ramp(n):
+        t = (np.arange(n, dtype=np.float32) + 0.5) / n
+        e = np.clip(np.minimum(t, 1 - t) / margin, 0, 1)
+        return e * e * (3 - 2 * e)
+    return ramp(h)[:, None] * ramp(w)[None, :]
 
 
 def smooth_noise(rng, w, h, scale, octaves=4):
@@ -129,6 +146,7 @@ class Scene:
         vx = (u - 0.5) * 2
         vy = (v - 0.48) * 2
         vig = np.clip(1 - 0.42 * (vx ** 2) ** 1.1 - 0.55 * (vy ** 2) ** 1.2, 0, 1)
+        vig = vig * edge_fade(w, h)
         self.image = np.clip(img * vig[..., None], 0, 1)
         self.vignette = vig
         self.rng = rng
@@ -154,17 +172,22 @@ def video(path, w=1920, h=1080):
     py0 = rng.random(n)
     size = 1.2 + rng.random(n) ** 2 * 4.5
     bright = 0.25 + rng.random(n) * 0.55
-    laps = rng.integers(1, 3, n)  # whole laps per loop keep the loop seamless
+    laps = np.ones(n, dtype=int)  # one whole lap per loop keeps the loop seamless and slow
     sway = rng.random(n) * 18 + 4
     phase = rng.random(n) * 2 * np.pi
     sx, sy, sb = scene.star_pos
     twinkle = np.argsort(-sb)[:40]
     tw_phase = rng.random(40) * 2 * np.pi
-    glow = radial(w, h, scene.glow_cx, scene.glow_cy, w * 0.42, h * 0.30)[..., None]
+    glow = (radial(w, h, scene.glow_cx, scene.glow_cy, w * 0.42, h * 0.30) * edge_fade(w, h))[..., None]
+    # Cheap to decode: main profile, no B-frames, one key frame per loop, and
+    # planar 4:2:0 tagged BT.709 so the window reads the planes as they are.
     cmd = ["ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
-           "-s", f"{w}x{h}", "-r", str(FPS), "-i", "-", "-an", "-c:v", "libx264", "-preset", "slow",
-           "-crf", "27", "-tune", "grain", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-           "-profile:v", "high", "-g", str(LOOP_FRAMES), str(path)]
+           "-s", f"{w}x{h}", "-r", str(FPS), "-i", "-", "-an",
+           "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+           "-c:v", "libx264", "-preset", "slow", "-crf", "26", "-tune", "grain", "-bf", "0",
+           "-profile:v", "main", "-g", str(LOOP_FRAMES),
+           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+           "-movflags", "+faststart", str(path)]
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE)
     span = h * 0.9
     for f in range(LOOP_FRAMES):
@@ -190,7 +213,7 @@ def video(path, w=1920, h=1080):
             s = 0.10 * math.sin(2 * math.pi * t * 2 + tw_phase[k])
             frame[max(0, y - 1):y + 2, max(0, x - 1):x + 2] *= (1 + s)
         proc.stdin.write(scene.to_pil(np.clip(frame, 0, 1)).tobytes())
-        if f % 24 == 0:
+        if f % FPS == 0:
             print(f"video frame {f}/{LOOP_FRAMES}", file=sys.stderr)
     proc.stdin.close()
     if proc.wait() != 0:

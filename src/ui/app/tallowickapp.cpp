@@ -78,14 +78,24 @@ bool systemPrefersDark()
     return dark;
 }
 
+// The desktop's current preference once a theme is in force: the explicit
+// palette is set aside for a moment so the platform's own shows through; the
+// caller applies its theme again straight after.
+bool platformPrefersDarkNow()
+{
+    QGuiApplication::setPalette(QPalette());
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
 } // namespace
 
 TallowickApp::TallowickApp(ServiceRegistry &registry, Options options, QWidget *parent)
     : QWidget(parent)
     , m_registry(registry)
     , m_mode(options.themeMode)
+    , m_systemQuery(options.systemPrefersDark)
 {
-    systemPrefersDark();
+    m_systemDark = m_systemQuery ? m_systemQuery() : systemPrefersDark();
     setObjectName(QStringLiteral("tallowickApp"));
     setWindowTitle(QStringLiteral("Tallowick"));
     setWindowIcon(QIcon(assetPath(QStringLiteral("assets/images/app_icon.png"))));
@@ -208,7 +218,7 @@ const TallowickTheme &TallowickApp::theme() const
     case ThemeMode::Light:
         return TallowickTheme::light();
     case ThemeMode::System:
-        return systemPrefersDark() ? TallowickTheme::dark() : TallowickTheme::light();
+        return m_systemDark ? TallowickTheme::dark() : TallowickTheme::light();
     case ThemeMode::Dark:
         break;
     }
@@ -257,6 +267,20 @@ void TallowickApp::pushPage(QWidget *page)
 void TallowickApp::popPage()
 {
     m_pages->pop();
+}
+
+void TallowickApp::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The desktop switched its look; in "system" mode the window follows.
+    if (event->type() != QEvent::ThemeChange || m_mode != ThemeMode::System)
+        return;
+    const TallowickTheme &before = TallowickTheme::current();
+    m_systemDark = m_systemQuery ? m_systemQuery() : platformPrefersDarkNow();
+    if (&theme() != &before)
+        applyTheme(true);
+    else if (!m_systemQuery)
+        theme().apply(*qApp); // puts back the palette set aside while asking
 }
 
 void TallowickApp::resizeEvent(QResizeEvent *event)

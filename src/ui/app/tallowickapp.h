@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace tallowick {
 
 class DebugPanelOverlay;
@@ -33,6 +35,10 @@ public:
         // The program's own tab screens (Notes, Folders) where `screens` is
         // not given; they read the vault's repositories from the registry.
         bool appScreens = false;
+        // Whether the desktop asks for a dark look, for the "system" mode;
+        // read again whenever the desktop's theme changes. Empty: the
+        // platform's own palette decides.
+        std::function<bool()> systemPrefersDark;
     };
 
     TallowickApp(ServiceRegistry &registry, Options options, QWidget *parent = nullptr);
@@ -73,6 +79,7 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyTheme(bool animate);
@@ -80,6 +87,8 @@ private:
 
     ServiceRegistry &m_registry;
     ThemeMode m_mode;
+    std::function<bool()> m_systemQuery;
+    bool m_systemDark = true;
     TallowickBackdrop *m_backdrop;
     PageStack *m_pages;
     HomeShell *m_shell;

@@ -76,7 +76,7 @@ void CompactExplanation::paintEvent(QPaintEvent *)
     const QFont kickerFont = TallowickTheme::sectionLabel();
     const QFontMetrics km(kickerFont);
     p.setFont(kickerFont);
-    p.setPen(theme.isDark() ? TallowickColors::gold() : QColor(0xA8, 0x86, 0x44));
+    p.setPen(theme.goldAccent);
     p.drawText(QPointF(kPadX, kPadTop + km.ascent()), m_kicker.toUpper());
     const QFont font = blurbFont();
     const QFontMetrics fm(font);

@@ -33,16 +33,24 @@ public:
     QWidget *screen(int index) const;
     QWidget *currentScreen() const;
     void setCurrentIndex(int index);
+    // Extra room under the screens that keeps them clear of the window's
+    // debug button where it lies over the panel; the card keeps its margins.
+    int buttonClearance() const { return m_clearance; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QRect cardRect() const;
+    QMargins baseMargins() const;
+    void updateClearance();
 
     Form m_form;
     QStackedWidget *m_stack;
+    int m_clearance = 0;
 };
 
 } // namespace tallowick

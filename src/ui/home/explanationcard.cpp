@@ -82,7 +82,7 @@ QString ExplanationCard::loopText() const
 void ExplanationCard::restyle()
 {
     const TallowickTheme &theme = TallowickTheme::current();
-    const QColor gold = theme.isDark() ? TallowickColors::gold() : QColor(0xA8, 0x86, 0x44);
+    const QColor gold = theme.goldAccent;
     m_kicker->setFont(TallowickTheme::sectionLabel());
     setColour(m_kicker, gold);
     setColour(m_icon, gold);

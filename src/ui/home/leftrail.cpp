@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tallowick {
@@ -56,27 +57,40 @@ LeftRail::LeftRail(std::function<void(int)> onSelect, QWidget *parent)
     col->addWidget(divider);
     col->addSpacing(10);
 
+    // The rows and the explanation card share one scrolling column: where the
+    // window is tall enough the card rests at the bottom, and where it is not
+    // the column scrolls, so the card never lies over a row.
     m_list = new QScrollArea(this);
     m_list->setObjectName(QStringLiteral("railList"));
-    m_list->setWidgetResizable(true);
+    // Sized by fitColumn(): as tall as the viewport, or as rows and card
+    // need at the viewport's width when that is more.
+    m_list->setWidgetResizable(false);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *rows = new QWidget;
-    auto *rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(10, 0, 12, 0);
-    rowsLayout->setSpacing(2);
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("railColumn"));
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setContentsMargins(kRowsLeft, 0, kRowsRight, 0);
+    m_rowsLayout->setSpacing(2);
     const auto &tabs = homeTabs();
     for (int i = 0; i < kTabCount; ++i) {
-        auto *row = new RailRow(tabs[std::size_t(i)], rows);
+        auto *row = new RailRow(tabs[std::size_t(i)], column);
         connect(row, &QAbstractButton::clicked, this, [this, i] { m_onSelect(i); });
-        rowsLayout->addWidget(row);
+        m_rowsLayout->addWidget(row);
         m_rows.push_back(row);
     }
-    rowsLayout->addStretch(1);
-    m_list->setWidget(rows);
+    columnLayout->addLayout(m_rowsLayout);
+    columnLayout->addStretch(1);
+    // The card's own frame has room for its shadow, so it spans the column.
+    m_card = new ExplanationCard(column);
+    columnLayout->addWidget(m_card);
+    m_list->setWidget(column);
+    m_list->verticalScrollBar()->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
     col->addWidget(m_list, 1);
-    m_card = new ExplanationCard(this);
-    col->addWidget(m_card);
     restyle();
     setCurrentIndex(0);
 }
@@ -89,8 +103,60 @@ void LeftRail::setCurrentIndex(int index)
     for (int i = 0; i < int(m_rows.size()); ++i)
         m_rows[std::size_t(i)]->setSelected(i == index);
     m_card->setTab(tabMetaForIndex(index));
-    if (index >= 0 && index < int(m_rows.size()))
-        m_list->ensureWidgetVisible(m_rows[std::size_t(index)], 0, 8);
+    fitColumn();
+    keepCurrentVisible();
+}
+
+void LeftRail::fitColumn()
+{
+    QWidget *column = m_list->widget();
+    const int width = m_list->viewport()->width();
+    if (!column || width <= 0)
+        return;
+    const int card =
+        m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int need = m_rowsLayout->sizeHint().height() + card;
+    column->resize(width, qMax(need, m_list->viewport()->height()));
+}
+
+void LeftRail::keepCurrentVisible()
+{
+    if (m_current >= 0 && m_current < int(m_rows.size()))
+        m_list->ensureWidgetVisible(m_rows[std::size_t(m_current)], 0, 8);
+}
+
+RailRow *LeftRail::row(int index) const
+{
+    return index >= 0 && index < int(m_rows.size()) ? m_rows[std::size_t(index)] : nullptr;
+}
+
+QWidget *LeftRail::listViewport() const
+{
+    return m_list->viewport();
+}
+
+bool LeftRail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        fitColumn();
+        QMetaObject::invokeMethod(this, &LeftRail::keepCurrentVisible, Qt::QueuedConnection);
+    }
+    if (watched == m_list->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        // The bar takes its width from the viewport; giving it back from the
+        // rows' right margin keeps every row, and the selected pill, as wide
+        // with the bar as without it.
+        const int bar = event->type() == QEvent::Show ? m_list->verticalScrollBar()->sizeHint().width() : 0;
+        m_rowsLayout->setContentsMargins(kRowsLeft, 0, qMax(0, kRowsRight - bar), 0);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LeftRail::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // After the layout has placed the rows at the new size.
+    QMetaObject::invokeMethod(this, &LeftRail::keepCurrentVisible, Qt::QueuedConnection);
 }
 
 void LeftRail::restyle()

@@ -170,7 +170,7 @@ void FlowEmptyState::restyle()
     pal.setColor(QPalette::WindowText, theme.isDark() ? TallowickColors::cream() : TallowickColors::ink());
     m_hint->setPalette(pal);
     pal = m_hintIcon->palette();
-    pal.setColor(QPalette::WindowText, theme.isDark() ? TallowickColors::gold() : QColor(0xB8, 0x98, 0x5A));
+    pal.setColor(QPalette::WindowText, theme.goldAccent);
     m_hintIcon->setPalette(pal);
     m_hintBox->update();
 }

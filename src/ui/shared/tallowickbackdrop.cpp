@@ -1,12 +1,14 @@
 #include "shared/tallowickbackdrop.h"
 
 #include "shared/assetpath.h"
+#include "shared/backdropframerenderer.h"
 #include "theme/tallowickcolors.h"
 #include "theme/tallowicktheme.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QMediaPlayer>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <cstring>
 
 namespace tallowick {
 
@@ -94,23 +98,54 @@ void TallowickBackdrop::followTheme()
 {
     const bool dark = TallowickTheme::current().isDark();
     m_dark = dark;
-    if (dark)
+    if (dark) {
         requestVideo();
-    else
+    } else {
         releaseVideo();
+        m_stillScaled = QPixmap();
+        m_stillScaledSource.clear();
+    }
     update();
+}
+
+QRectF TallowickBackdrop::layerRect(const QSizeF &source) const
+{
+    return isCompact() ? coverRect(source, rect()) : fitDownRect(source, rect());
+}
+
+bool TallowickBackdrop::shouldPlay() const
+{
+    const QWidget *top = window();
+    return m_dark && m_appActive && isVisible() && !(top && top->isMinimized());
+}
+
+bool TallowickBackdrop::isVideoPlaying() const
+{
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void TallowickBackdrop::updatePlayback()
+{
+    if (!m_player) {
+        requestVideo();
+        return;
+    }
+    if (shouldPlay())
+        m_player->play();
+    else
+        m_player->pause();
 }
 
 void TallowickBackdrop::requestVideo()
 {
-    if (!m_dark || !m_options.playVideo || m_player || m_videoFailed || m_videoPending || !isVisible())
+    if (!m_options.playVideo || m_player || m_videoFailed || m_videoPending || !shouldPlay())
         return;
     // The player's video thread needs the event loop free while it starts;
     // starting once the window has drawn keeps it clear of start-up work.
     m_videoPending = true;
     QTimer::singleShot(kVideoStartDelayMs, this, [this] {
         m_videoPending = false;
-        if (m_dark && !m_player && !m_videoFailed && isVisible())
+        if (!m_player && !m_videoFailed && shouldPlay())
             startVideo();
     });
 }
@@ -118,7 +153,27 @@ void TallowickBackdrop::requestVideo()
 void TallowickBackdrop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    requestVideo();
+    // Minimising changes the window's state, not this view's visibility.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    updatePlayback();
+}
+
+void TallowickBackdrop::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updatePlayback();
+}
+
+bool TallowickBackdrop::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        QTimer::singleShot(0, this, &TallowickBackdrop::updatePlayback);
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TallowickBackdrop::event(QEvent *event)
@@ -175,8 +230,8 @@ void TallowickBackdrop::failVideo()
         m_sink = nullptr;
     }
     m_videoReady = false;
-    m_pendingFrame = QVideoFrame();
-    m_frame = QImage();
+    m_lastFrame = QVideoFrame();
+    m_frameImage = QImage();
     update();
 }
 
@@ -191,34 +246,126 @@ void TallowickBackdrop::releaseVideo()
     m_sink = nullptr;
     m_videoFile.reset();
     m_videoReady = false;
-    m_pendingFrame = QVideoFrame();
-    m_frame = QImage();
+    m_lastFrame = QVideoFrame();
+    m_frameImage = QImage();
+    m_shownLuma.clear();
+    m_shownLumaSize = QSize();
+    m_pendingArea = QRegion();
 }
 
 void TallowickBackdrop::onFrame(const QVideoFrame &frame)
 {
     // The player's thread waits while this runs, so only keep the frame here;
-    // it is turned into an image when painted.
+    // its pixels are laid out when painted.
     if (!frame.isValid() || frame.size().width() <= 0 || frame.size().height() <= 0)
         return;
-    m_pendingFrame = frame;
+    const bool sameSize = m_lastFrame.isValid() && m_lastFrame.size() == frame.size();
+    m_lastFrame = frame;
     m_videoReady = true;
-    update();
+    if (!m_dark)
+        return;
+    if (m_frameDirty || m_frameImage.isNull() || !sameSize) {
+        m_frameDirty = true;
+        update();
+        return;
+    }
+    // Stars and motes move over a still night: only the tiles that changed
+    // are laid out again and repainted, with the views over them.
+    const QList<QRect> tiles = changedTiles(frame);
+    if (tiles.isEmpty())
+        return;
+    const QRectF target = layerRect(frame.size());
+    const qreal sx = target.width() / frame.size().width();
+    const qreal sy = target.height() / frame.size().height();
+    const qreal dpr = devicePixelRatioF();
+    QRegion area;
+    for (const QRect &tile : tiles) {
+        const QRect shown = QRectF(target.left() + tile.left() * sx, target.top() + tile.top() * sy,
+                                   tile.width() * sx, tile.height() * sy)
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1);
+        area += shown;
+        m_pendingArea +=
+            QRect((QPointF(shown.topLeft()) * dpr).toPoint(), (QSizeF(shown.size()) * dpr).toSize());
+    }
+    update(area);
+}
+
+void TallowickBackdrop::rememberLuma(const QVideoFrame &source)
+{
+    m_shownLuma.clear();
+    m_shownLumaSize = QSize();
+    QVideoFrame frame(source);
+    const auto format = frame.pixelFormat();
+    if (format != QVideoFrameFormat::Format_YUV420P && format != QVideoFrameFormat::Format_YV12 &&
+        format != QVideoFrameFormat::Format_NV12 && format != QVideoFrameFormat::Format_NV21)
+        return;
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return;
+    const QSize size = frame.size();
+    m_shownLuma.resize(qsizetype(size.width()) * size.height());
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(m_shownLuma.data() + qsizetype(y) * size.width(),
+                    frame.bits(0) + y * frame.bytesPerLine(0), std::size_t(size.width()));
+    m_shownLumaSize = size;
+    frame.unmap();
+}
+
+QList<QRect> TallowickBackdrop::changedTiles(const QVideoFrame &source)
+{
+    const QSize size = source.size();
+    const QList<QRect> whole{QRect(QPoint(0, 0), size)};
+    if (m_shownLumaSize != size) {
+        rememberLuma(source);
+        return whole;
+    }
+    QVideoFrame frame(source);
+    if (!frame.map(QVideoFrame::ReadOnly)) {
+        m_shownLuma.clear();
+        m_shownLumaSize = QSize();
+        return whole;
+    }
+    QList<QRect> tiles;
+    const uchar *plane = frame.bits(0);
+    const int stride = frame.bytesPerLine(0);
+    auto *shown = reinterpret_cast<uchar *>(m_shownLuma.data());
+    for (int ty = 0; ty < size.height(); ty += kTileHeight) {
+        const int h = qMin(kTileHeight, size.height() - ty);
+        for (int tx = 0; tx < size.width(); tx += kTileWidth) {
+            const int w = qMin(kTileWidth, size.width() - tx);
+            bool changed = false;
+            for (int y = ty; y < ty + h && !changed; ++y) {
+                const uchar *now = plane + y * stride + tx;
+                const uchar *was = shown + qsizetype(y) * size.width() + tx;
+                for (int x = 0; x < w; ++x) {
+                    if (std::abs(int(now[x]) - int(was[x])) > kLumaThreshold) {
+                        changed = true;
+                        break;
+                    }
+                }
+            }
+            if (!changed)
+                continue;
+            for (int y = ty; y < ty + h; ++y)
+                std::memcpy(shown + qsizetype(y) * size.width() + tx, plane + y * stride + tx,
+                            std::size_t(w));
+            tiles.append(QRect(tx, ty, w, h));
+        }
+    }
+    frame.unmap();
+    return tiles;
 }
 
 void TallowickBackdrop::onApplicationState(Qt::ApplicationState state)
 {
-    if (!m_player || !m_videoReady)
-        return;
-    if (state == Qt::ApplicationActive)
-        m_player->play();
-    else
-        m_player->pause();
+    m_appActive = state == Qt::ApplicationActive;
+    updatePlayback();
 }
 
 void TallowickBackdrop::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_frameDirty = m_lastFrame.isValid();
     update();
 }
 
@@ -229,27 +376,57 @@ void TallowickBackdrop::paintEvent(QPaintEvent *event)
         p.fillRect(event->rect(), TallowickColors::paper());
         return;
     }
-    p.fillRect(event->rect(), Qt::black);
+    const qreal dpr = devicePixelRatioF();
     const QRectF area = rect();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.setRenderHint(QPainter::Antialiasing, devicePixelRatioF() > 1.5);
-    const bool compact = isCompact();
-    const QString source = stillSource();
-    if (!source.isEmpty()) {
-        const QPixmap &image = still(source);
-        const QRectF target = compact ? coverRect(image.size(), area) : fitDownRect(image.size(), area);
-        p.drawPixmap(target, image, QRectF(image.rect()));
+
+    // The video layer, laid out once per frame or size in device pixels.
+    const bool videoOn = m_videoReady && !m_videoFailed && m_lastFrame.isValid();
+    if (videoOn && (m_frameDirty || !m_pendingArea.isEmpty())) {
+        const QRectF target = layerRect(m_lastFrame.size());
+        const QRectF deviceTarget(target.topLeft() * dpr, target.size() * dpr);
+        const QRect deviceArea(QPoint(0, 0), (area.size() * dpr).toSize());
+        if (m_frameDirty) {
+            m_frameImage = BackdropFrameRenderer::render(m_lastFrame, deviceTarget, deviceArea);
+            m_frameImage.setDevicePixelRatio(dpr);
+            m_frameRect = m_frameImage.isNull() ? QRect() : (deviceArea & deviceTarget.toAlignedRect());
+            rememberLuma(m_lastFrame);
+        } else {
+            for (const QRect &part : m_pendingArea)
+                BackdropFrameRenderer::renderInto(m_frameImage, m_lastFrame, deviceTarget, deviceArea, part);
+        }
+        m_frameDirty = false;
+        m_pendingArea = QRegion();
     }
-    if (m_pendingFrame.isValid()) {
-        QImage image = m_pendingFrame.toImage();
-        m_pendingFrame = QVideoFrame();
-        if (!image.isNull())
-            m_frame = std::move(image);
+    const QRectF frameRect = videoOn && !m_frameImage.isNull() ? QRectF(QPointF(m_frameRect.topLeft()) / dpr,
+                                                                        QSizeF(m_frameRect.size()) / dpr)
+                                                               : QRectF();
+
+    // Black and the still show only where the video does not cover.
+    const QRegion uncovered = QRegion(event->rect()) - frameRect.toAlignedRect().adjusted(1, 1, -1, -1);
+    if (!uncovered.isEmpty()) {
+        p.save();
+        p.setClipRegion(uncovered);
+        p.fillRect(event->rect(), Qt::black);
+        const QString source = stillSource();
+        if (!source.isEmpty()) {
+            const QPixmap &image = still(source);
+            const QRectF target =
+                isCompact() ? coverRect(image.size(), area) : fitDownRect(image.size(), area);
+            if (m_stillScaledSource != source || m_stillScaledTarget != target ||
+                m_stillScaled.devicePixelRatio() != dpr) {
+                // Scaled once per size, smoothed; later paints copy it.
+                m_stillScaled = image.scaled((target.size() * dpr).toSize(), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+                m_stillScaled.setDevicePixelRatio(dpr);
+                m_stillScaledSource = source;
+                m_stillScaledTarget = target;
+            }
+            p.drawPixmap(target.topLeft(), m_stillScaled);
+        }
+        p.restore();
     }
-    if (m_videoReady && !m_videoFailed && !m_frame.isNull()) {
-        const QRectF target = compact ? coverRect(m_frame.size(), area) : fitDownRect(m_frame.size(), area);
-        p.drawImage(target, m_frame);
-    }
+    if (!frameRect.isEmpty())
+        p.drawImage(frameRect.topLeft(), m_frameImage);
     p.fillRect(event->rect(), TallowickColors::withOpacity(Qt::black, m_dim));
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QVideoFrame>
 #include <QWidget>
 
@@ -18,6 +19,12 @@ namespace tallowick {
 // black base, a still picked by window size, the slowed muted video loop once
 // it plays, and a black veil of `dim` opacity; the child sits on top. Video
 // trouble of any kind (no backend, no codec, no display) leaves the still.
+//
+// A window at rest costs little: the loop decodes only while the window is
+// shown, not minimised and the application active, and not at all in the
+// light theme. Each decoded frame is turned once into exactly the pixels the
+// window shows; the still is kept scaled to the window, so a repaint that the
+// video did not cause copies pixels and scales nothing.
 class TallowickBackdrop : public QWidget
 {
     Q_OBJECT
@@ -38,6 +45,11 @@ public:
     static constexpr qreal kPlaybackRate = 0.42;
     static constexpr int kCompactBelow = 720;
     static constexpr int kVideoStartDelayMs = 300;
+    // Between frames only tiles whose brightness moved by more than this
+    // are redrawn; drift below it builds up until it shows.
+    static constexpr int kTileWidth = 32;
+    static constexpr int kTileHeight = 24;
+    static constexpr int kLumaThreshold = 2;
 
     QWidget *child() const { return m_child; }
     qreal dim() const { return m_dim; }
@@ -52,13 +64,17 @@ public:
     bool hasVideoPlayer() const { return m_player != nullptr; }
     // A frame with a positive size has arrived and nothing failed.
     bool isVideoShowing() const { return m_videoReady && !m_videoFailed; }
+    // The player is decoding: it exists and is not paused.
+    bool isVideoPlaying() const;
     bool videoFailed() const { return m_videoFailed; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followTheme();
@@ -67,8 +83,17 @@ private:
     void releaseVideo();
     void failVideo();
     void onFrame(const QVideoFrame &frame);
+    // The source rectangle of every tile whose brightness moved visibly
+    // since it was last shown (the whole frame when that cannot be told),
+    // remembering the new brightness of those tiles.
+    QList<QRect> changedTiles(const QVideoFrame &frame);
+    void rememberLuma(const QVideoFrame &frame);
     void onApplicationState(Qt::ApplicationState state);
+    // Plays or pauses the loop after anything that decides whether it is seen.
+    void updatePlayback();
+    bool shouldPlay() const;
     const QPixmap &still(const QString &path);
+    QRectF layerRect(const QSizeF &source) const;
 
     QWidget *m_child;
     qreal m_dim;
@@ -80,8 +105,24 @@ private:
     QMediaPlayer *m_player = nullptr;
     QVideoSink *m_sink = nullptr;
     std::unique_ptr<QTemporaryFile> m_videoFile;
-    QVideoFrame m_pendingFrame;
-    QImage m_frame;
+    // The newest frame, kept so a resize can redraw it, and its pixels as
+    // last laid out (`m_frameRect` in device pixels, `m_frameDirty` once a new
+    // frame or a new size needs them redone).
+    QVideoFrame m_lastFrame;
+    QImage m_frameImage;
+    QRect m_frameRect;
+    bool m_frameDirty = false;
+    // Brightness of the frame as shown, one byte per source pixel, and the
+    // device-pixel area still to redraw from the newest frame.
+    QByteArray m_shownLuma;
+    QSize m_shownLumaSize;
+    QRegion m_pendingArea;
+    // The still as drawn at the current size.
+    QPixmap m_stillScaled;
+    QString m_stillScaledSource;
+    QRectF m_stillScaledTarget;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_appActive = true;
     bool m_videoReady = false;
     bool m_videoFailed = false;
     bool m_videoPending = false;

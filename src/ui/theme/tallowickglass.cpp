@@ -3,6 +3,8 @@
 #include "theme/tallowickcolors.h"
 #include "theme/tallowicktheme.h"
 
+#include <QCache>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,9 +38,16 @@ void softShadow(QPainter &p, const QRectF &rect, qreal radius, QColor colour, qr
     }
 }
 
-} // namespace
+// Panels are repainted whenever the backdrop behind them moves, and their
+// look depends only on size and theme; so each look is drawn once and later
+// paints copy it. Keyed by size, radius, edge, theme and pixel ratio.
+QCache<QString, QImage> &glassCache()
+{
+    static QCache<QString, QImage> cache(24 * 1024); // cost in KiB
+    return cache;
+}
 
-void GlassDecoration::paint(QPainter &p, const QRectF &rect) const
+void paintGlass(QPainter &p, const QRectF &rect, qreal radius, bool goldEdge)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -71,6 +80,43 @@ void GlassDecoration::paint(QPainter &p, const QRectF &rect) const
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.restore();
+}
+
+} // namespace
+
+void GlassDecoration::paint(QPainter &p, const QRectF &rect) const
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize size = rect.size().toSize();
+    const QSize image = (QSizeF(size + QSize(2 * kShadowReach, 2 * kShadowReach)) * dpr).toSize();
+    const qsizetype costKiB = qsizetype(image.width()) * image.height() * 4 / 1024 + 1;
+    if (size.isEmpty() || costKiB > glassCache().maxCost()) {
+        paintGlass(p, rect, radius, goldEdge);
+        return;
+    }
+    const bool dark = TallowickTheme::current().isDark();
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(int(goldEdge))
+                            .arg(int(dark))
+                            .arg(dpr);
+    QImage *cached = glassCache().object(key);
+    if (!cached) {
+        auto *drawn = new QImage(image, QImage::Format_ARGB32_Premultiplied);
+        drawn->setDevicePixelRatio(dpr);
+        drawn->fill(Qt::transparent);
+        QPainter ip(drawn);
+        paintGlass(
+            ip,
+            QRectF(GlassDecoration::kShadowReach, GlassDecoration::kShadowReach, size.width(), size.height()),
+            radius, goldEdge);
+        ip.end();
+        cached = drawn;
+        glassCache().insert(key, drawn, costKiB);
+    }
+    p.drawImage(rect.topLeft() - QPointF(kShadowReach, kShadowReach), *cached);
 }
 
 } // namespace tallowick

@@ -72,6 +72,9 @@ TallowickTheme::TallowickTheme(bool dark)
         menu = QColor(0x22, 0x1F, 0x2E);
         tooltip = QColor(0x22, 0x1F, 0x2E);
         pinnedAccent = TallowickColors::gold();
+        violetAccent = TallowickColors::violet();
+        goldAccent = TallowickColors::gold();
+        buttonFill = QColor(0x6B, 0x5C, 0xB8);
     } else {
         primary = QColor(0x2A, 0x2D, 0x4E);
         onPrimary = white;
@@ -94,6 +97,9 @@ TallowickTheme::TallowickTheme(bool dark)
         menu = white;
         tooltip = QColor(0x3A, 0x38, 0x48);
         pinnedAccent = QColor(0x7A, 0x5E, 0x1A);
+        violetAccent = QColor(0x5E, 0x4F, 0xB0);
+        goldAccent = QColor(0x7A, 0x5E, 0x1A);
+        buttonFill = QColor(0x6B, 0x5C, 0xB8);
     }
 }
 
@@ -164,7 +170,7 @@ QFont TallowickTheme::sectionLabel()
 
 QColor TallowickTheme::sectionLabelColor()
 {
-    return TallowickColors::violet();
+    return current().violetAccent;
 }
 
 QFont TallowickTheme::wordmark()
@@ -225,7 +231,7 @@ QString TallowickTheme::styleSheet() const
     const QColor fieldText = m_dark ? TallowickColors::cream() : TallowickColors::ink();
     const QColor fieldBorder = m_dark ? op(violet, 0.22) : op(TallowickColors::ink(), 0.14);
     const QColor fieldFocus = m_dark ? op(violet, 0.75) : violet;
-    const QColor buttonFill = m_dark ? violet : violet;
+    // Outlined buttons carry their label in the border colour.
     const QColor outlined = m_dark ? gold : primary;
     const QColor thumb = m_dark ? op(violet, 0.40) : op(TallowickColors::ink(), 0.28);
     const QColor thumbHover = m_dark ? op(violet, 0.70) : op(TallowickColors::ink(), 0.45);
@@ -272,18 +278,17 @@ QString TallowickTheme::styleSheet() const
                         "QDialog { background: %8; }\n")
              .arg(rgba(menu), rgba(menuText), rgba(op(violet, 0.28)), rgba(op(violet, 0.22)), rgba(divider),
                   rgba(tooltip), rgba(tipText), rgba(dialog));
-    // Scrollbars: thumb always visible, 5 thick, rounded; horizontal ones are
-    // 4 thick and show their thumb only while scrolling (the scroll behaviour
-    // marks them idle).
+    // Scrollbars: vertical thumbs always visible and 5 thick; horizontal ones
+    // 4 thick, showing their thumb only while scrolling (the scroll behaviour
+    // marks them idle). The round ends stand for the radius of 8, which a
+    // style sheet cannot draw on a bar thinner than twice that.
     s += QStringLiteral(
-             "QScrollBar:vertical { background: transparent; width: 9px; margin: 2px 2px 2px 2px; }\n"
-             "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 28px;"
-             " margin: 0px 0px 0px 2px; }\n"
+             "QScrollBar:vertical { background: transparent; width: 9px; margin: 2px; }\n"
+             "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 28px; }\n"
              "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }\n"
-             "QScrollBar::handle:horizontal { background: %1; border-radius: 2px; min-width: 28px;"
-             " margin: 2px 0px 0px 0px; }\n"
+             "QScrollBar::handle:horizontal { background: %1; border-radius: 2px; min-width: 28px; }\n"
              "QScrollBar:horizontal[tallowickIdle=\"true\"] { background: transparent; }\n"
-             "QScrollBar::handle:horizontal[tallowickIdle=\"true\"] { background: transparent; }\n"
+             "QScrollBar[tallowickIdle=\"true\"]::handle:horizontal { background: transparent; }\n"
              "QScrollBar::handle:hover { background: %2; }\n"
              "QScrollBar::handle:pressed { background: %3; }\n"
              "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none;"

@@ -47,11 +47,20 @@ public:
     // The gold of pinned marks: the brand gold on the night sky, a deeper
     // shade of the same hue on paper so small marks keep their contrast.
     QColor pinnedAccent;
+    // Small text in the accent colours. The dark theme uses the palette's
+    // violet and gold as they are; on paper both are too pale to read (2.7:1
+    // and 1.3:1), so the light theme uses deeper shades of the same hues that
+    // keep 4.5:1 against paper and white.
+    QColor violetAccent, goldAccent;
+    // Filled buttons: a deeper violet than the palette's, in both themes, so
+    // their white labels keep 4.5:1 (white on the palette violet is 2.9:1).
+    QColor buttonFill;
 
     QFont font(TextStyle style) const;
     QColor textColor(TextStyle style) const;
 
-    // Small upper-case labels above sections: Inter 10.5, weight 700, spacing 1.6, violet.
+    // Small upper-case labels above sections: Inter 10.5, weight 700, spacing 1.6, violet
+    // (the current theme's violet for small text).
     static QFont sectionLabel();
     static QColor sectionLabelColor();
     // The product name: Cormorant Garamond 28, weight 600, spacing 1.4, gold, with
