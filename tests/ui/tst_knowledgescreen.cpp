@@ -14,6 +14,8 @@
 #include "knowledge/knowledgetreeview.h"
 #include "knowledge/textcontroller.h"
 #include "registry/serviceregistry.h"
+#include "registry/storeproviders.h"
+#include "services/notepushtarget.h"
 #include "registry/stickyproviders.h"
 #include "scripteddialogs.h"
 #include "shared/pagestack.h"
@@ -895,6 +897,12 @@ private Q_SLOTS:
     {
         VaultFixture v;
         ServiceRegistry registry(*v.db);
+        // The Notes tab's repository without the sync service behind it.
+        struct NullPush : NotePushTarget
+        {
+            void pushNote(const Note &) override {}
+        } push;
+        registry.override(noteRepositoryProvider, std::make_shared<NoteRepository>(*v.db, &push));
         TallowickApp::Options options;
         options.backdrop.playVideo = false;
         options.appScreens = true;
