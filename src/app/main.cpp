@@ -73,6 +73,7 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     InstanceGuard guard(dataDirFor(options));
     switch (guard.claim()) {
     case InstanceGuard::Outcome::First:
+    case InstanceGuard::Outcome::Unguarded:
         break;
     case InstanceGuard::Outcome::RaisedOther:
         std::fprintf(stdout, "Tallowick: a main window is already open on this data directory; raised it\n");

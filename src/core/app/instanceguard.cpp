@@ -63,6 +63,13 @@ InstanceGuard::Outcome InstanceGuard::claim(int waitMs)
         m_server->listen(name);
         return Outcome::First;
     }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        // No lock can be made here at all (a directory that cannot be
+        // created or written): nobody else holds it, and opening the vault
+        // reports what is wrong with the directory.
+        m_lock.reset();
+        return Outcome::Unguarded;
+    }
     m_lock.reset();
     // The holder may be starting and not listening yet: try until the wait
     // is used up.

@@ -27,6 +27,7 @@ public:
         First,       // this process holds the guard and listens for raises
         RaisedOther, // another main window holds it and was asked to raise
         OtherSilent, // another holds it but did not take the request
+        Unguarded,   // no lock can be made in the directory; nobody holds it
     };
     Outcome claim(int waitMs = 3000);
 
