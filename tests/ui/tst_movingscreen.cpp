@@ -560,9 +560,10 @@ private Q_SLOTS:
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
         HomeShell *shell = app.homeShell();
-        auto *moving = qobject_cast<MovingScreen *>(shell->screen(2));
-        QVERIFY(moving);
         shell->select(2);
+        // The shell may make its screens anew while it settles: take the one shown now.
+        QTRY_VERIFY(qobject_cast<MovingScreen *>(shell->screen(2)));
+        auto *moving = qobject_cast<MovingScreen *>(shell->screen(2));
         QTest::keySequence(&app, QKeySequence::Find);
         QTRY_VERIFY(moving->searchField()->hasFocus());
         QTest::keyClicks(moving->searchField(), QStringLiteral("bin1"));
@@ -572,7 +573,8 @@ private Q_SLOTS:
         auto *wizard = qobject_cast<PackingWizardScreen *>(app.pageStack()->currentWidget());
         QVERIFY(wizard);
         QCOMPARE(wizard->title(), QStringLiteral("Bin1"));
-        QTest::keyClick(wizard->itemField(), Qt::Key_Escape);
+        // Only the press: it closes the page, which is gone before a release.
+        QTest::keyPress(wizard->itemField(), Qt::Key_Escape);
         QCOMPARE(app.pageStack()->count(), 1);
     }
 
