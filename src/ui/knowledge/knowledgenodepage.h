@@ -27,7 +27,7 @@ class KnowledgeDialogs;
 class KnowledgePane;
 class TextController;
 
-// Everything the knowledge screen hands the node page (Part 4.6). The page
+// Everything the knowledge screen hands the node page. The page
 // writes nothing itself: every change goes through these callbacks.
 struct KnowledgeNodeInputs
 {

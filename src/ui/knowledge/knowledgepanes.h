@@ -118,7 +118,7 @@ private:
 
 // The node page's dock under the body: nothing for `None`, otherwise the
 // chosen pane on a raised dark panel whose height is the window height × the
-// fraction, held to 120…320 (Part 4.1).
+// fraction, held to 120…320.
 class DeepNoteChromeDock : public QWidget
 {
     Q_OBJECT

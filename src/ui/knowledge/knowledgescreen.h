@@ -34,7 +34,7 @@ class TextController;
 struct KnowledgeImportPlan;
 struct KnowledgeNodeInputs;
 
-// The Knowledge tab (Part 4.5): the knowledge tree in a panel on the left
+// The Knowledge tab: the knowledge tree in a panel on the left
 // and, beside it, the workspace with the selected node's page on a page
 // stack of its own. It owns the selected node's title and body as they are
 // being edited, and creates, moves, deletes and templates nodes through a
@@ -61,7 +61,7 @@ public:
     // Where the demo document is read from; the built-in asset by default.
     void setDemoPath(const QString &path) { m_demoPath = path; }
 
-    // Part 4.5 operations.
+    // The tree and node operations.
     void reload();
     void select(const NotePtr &note, bool jumpControllers = true);
     void saveSelected();
