@@ -16,12 +16,15 @@ struct ScriptedDialogs : tallowick::DialogRunner
     QList<QStringList> options;
     // The fields each form was opened with.
     QList<QList<tallowick::DialogRunner::FormField>> forms;
+    // The tone of each confirmation, in order.
+    QList<Tone> tones;
 
     QVariant next() { return answers.isEmpty() ? QVariant() : answers.takeFirst(); }
 
     void confirm(QWidget *, const QString &title, const QString &text, const QString &, const QString &,
-                 std::function<void(bool)> done) override
+                 std::function<void(bool)> done, Tone tone = Tone::Plain) override
     {
+        tones.append(tone);
         titles.append(title);
         texts.append(text);
         const QVariant a = next();

@@ -84,7 +84,7 @@ void KnowledgeDialogs::editField(QWidget *parent, const QString &key, const QStr
     dialog->layout()->addWidget(field);
     auto *buttons = new QDialogButtonBox(dialog);
     auto *remove = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
-    remove->setStyleSheet(QStringLiteral("background: #F85149; color: white;"));
+    remove->setProperty("tallowickDestructive", true);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole)->setDefault(true);
     dialog->layout()->addWidget(buttons);

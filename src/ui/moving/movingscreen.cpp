@@ -12,6 +12,7 @@
 #include "registry/movingproviders.h"
 #include "registry/serviceregistry.h"
 #include "registry/syncproviders.h"
+#include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/glyphs.h"
 #include "shared/pagestack.h"
@@ -631,7 +632,7 @@ void MovingScreen::editPackageMeta(const MovingPackage &vessel)
 void MovingScreen::confirmDelete(const QString &title, const QString &message, std::function<void(bool)> done)
 {
     m_dialogs->confirm(this, title, message, QStringLiteral("Cancel"), QStringLiteral("Remove"),
-                       std::move(done));
+                       std::move(done), DialogRunner::Tone::Destructive);
 }
 
 void MovingScreen::deletePackage(const MovingPackage &vessel)
@@ -673,8 +674,9 @@ QMenu *MovingScreen::rootMenu(const MovingPackage &root, QWidget *parent)
     menu->addAction(VesselSummary::isSealed(root) ? QStringLiteral("Reopen") : QStringLiteral("Seal"), this,
                     withRoot([this](const MovingPackage &v) { toggleSeal(v); }));
     menu->addSeparator();
-    QAction *remove = menu->addAction(QStringLiteral("Remove"), this,
-                                      withRoot([this](const MovingPackage &v) { deletePackage(v); }));
+    QAction *remove = markDestructive(
+        menu, menu->addAction(QStringLiteral("Remove"), this,
+                              withRoot([this](const MovingPackage &v) { deletePackage(v); })));
     remove->setObjectName(QStringLiteral("removeAction"));
     return menu;
 }

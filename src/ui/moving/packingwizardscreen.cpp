@@ -5,6 +5,7 @@
 #include "moving/vessellistmodel.h"
 #include "moving/vesselrowdelegate.h"
 #include "moving/vesselsummary.h"
+#include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/flowlayout.h"
 #include "shared/glyphs.h"
@@ -839,13 +840,16 @@ void PackingWizardScreen::clearItems()
         return;
     const QString uuid = f->uuid();
     QPointer<PackingWizardScreen> self(this);
-    m_dialogs->confirm(this, QStringLiteral("Clear all items?"),
-                       QStringLiteral("Remove all ") + QString::number(f->items().size()) +
-                           QStringLiteral(" items from ") + f->pathIndex() + QStringLiteral("."),
-                       QStringLiteral("Cancel"), QStringLiteral("Remove"), [self, uuid](bool yes) {
-                           if (yes && self)
-                               self->m_repository.setItems(uuid, {});
-                       });
+    m_dialogs->confirm(
+        this, QStringLiteral("Clear all items?"),
+        QStringLiteral("Remove all ") + QString::number(f->items().size()) + QStringLiteral(" items from ") +
+            f->pathIndex() + QStringLiteral("."),
+        QStringLiteral("Cancel"), QStringLiteral("Remove"),
+        [self, uuid](bool yes) {
+            if (yes && self)
+                self->m_repository.setItems(uuid, {});
+        },
+        DialogRunner::Tone::Destructive);
 }
 
 void PackingWizardScreen::removePackage(const MovingPackage &vessel)
@@ -868,25 +872,26 @@ void PackingWizardScreen::removePackage(const MovingPackage &vessel)
                   QString::number(n) + QStringLiteral(" direct children). Sync will tombstone peers.");
     }
     QPointer<PackingWizardScreen> self(this);
-    m_dialogs->confirm(this, title, message, QStringLiteral("Cancel"), QStringLiteral("Remove"),
-                       [self, uuid, path, isRoot](bool yes) {
-                           if (!yes || !self)
-                               return;
-                           const auto current = self->m_repository.byUuid(uuid);
-                           const std::optional<QString> parent =
-                               current ? current->note().parentNoteId : std::nullopt;
-                           const auto f = self->focus();
-                           const bool wasFocus = f && f->uuid() == uuid;
-                           self->m_repository.softDeletePackage(uuid);
-                           if (isRoot && self->m_rootUuid == uuid) {
-                               self->closeWizard();
-                               return;
-                           }
-                           if (wasFocus)
-                               self->m_focusUuid = parent ? parent : self->m_rootUuid;
-                           self->rebuild();
-                           Q_EMIT self->snackBarRequested(QStringLiteral("Removed ") + path);
-                       });
+    m_dialogs->confirm(
+        this, title, message, QStringLiteral("Cancel"), QStringLiteral("Remove"),
+        [self, uuid, path, isRoot](bool yes) {
+            if (!yes || !self)
+                return;
+            const auto current = self->m_repository.byUuid(uuid);
+            const std::optional<QString> parent = current ? current->note().parentNoteId : std::nullopt;
+            const auto f = self->focus();
+            const bool wasFocus = f && f->uuid() == uuid;
+            self->m_repository.softDeletePackage(uuid);
+            if (isRoot && self->m_rootUuid == uuid) {
+                self->closeWizard();
+                return;
+            }
+            if (wasFocus)
+                self->m_focusUuid = parent ? parent : self->m_rootUuid;
+            self->rebuild();
+            Q_EMIT self->snackBarRequested(QStringLiteral("Removed ") + path);
+        },
+        DialogRunner::Tone::Destructive);
 }
 
 void PackingWizardScreen::seal()
@@ -956,8 +961,8 @@ QMenu *PackingWizardScreen::packageMenu(QWidget *parent)
     else
         menu->addAction(QStringLiteral("Seal package"), this, [this] { seal(); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove package"), this,
-                    withRoot([this](const MovingPackage &v) { removePackage(v); }));
+    markDestructive(menu, menu->addAction(QStringLiteral("Remove package"), this,
+                                          withRoot([this](const MovingPackage &v) { removePackage(v); })));
     return menu;
 }
 
@@ -984,8 +989,9 @@ QMenu *PackingWizardScreen::focusMenu(QWidget *parent)
         menu->addAction(QStringLiteral("Mark sealed"), this, [this, uuid] { m_repository.seal(uuid); });
     if (!(uuid == m_rootUuid && f->isRoot())) {
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Remove nest"), this,
-                        withFocus([this](const MovingPackage &v) { removePackage(v); }));
+        markDestructive(menu,
+                        menu->addAction(QStringLiteral("Remove nest"), this,
+                                        withFocus([this](const MovingPackage &v) { removePackage(v); })));
     }
     return menu;
 }
@@ -1010,8 +1016,8 @@ QMenu *PackingWizardScreen::itemMenu(int index, QWidget *parent)
         menu->addAction(QStringLiteral("Move down"), this,
                         [this, uuid, index] { m_repository.moveItem(uuid, index, index + 1); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove"), this,
-                    [this, uuid, index] { m_repository.removeItem(uuid, index); });
+    markDestructive(menu, menu->addAction(QStringLiteral("Remove"), this,
+                                          [this, uuid, index] { m_repository.removeItem(uuid, index); }));
     return menu;
 }
 
@@ -1026,10 +1032,10 @@ QMenu *PackingWizardScreen::childMenu(const MovingPackage &child, QWidget *paren
             editMeta(*v);
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove"), this, [this, uuid] {
+    markDestructive(menu, menu->addAction(QStringLiteral("Remove"), this, [this, uuid] {
         if (auto v = m_repository.byUuid(uuid))
             removePackage(*v);
-    });
+    }));
     return menu;
 }
 
@@ -1043,10 +1049,10 @@ QMenu *PackingWizardScreen::pickerMenu(const MovingPackage &root, QWidget *paren
         if (auto v = m_repository.byUuid(uuid))
             editMeta(*v);
     });
-    menu->addAction(QStringLiteral("Remove"), this, [this, uuid] {
+    markDestructive(menu, menu->addAction(QStringLiteral("Remove"), this, [this, uuid] {
         if (auto v = m_repository.byUuid(uuid))
             removePackage(*v);
-    });
+    }));
     return menu;
 }
 

@@ -58,7 +58,7 @@ DialogRunner &DialogRunner::standard()
 
 void DialogRunner::confirm(QWidget *parent, const QString &title, const QString &text,
                            const QString &cancelLabel, const QString &acceptLabel,
-                           std::function<void(bool)> done)
+                           std::function<void(bool)> done, Tone tone)
 {
     QDialog *dialog = makeDialog(parent, title);
     auto *body = new QLabel(text, dialog);
@@ -67,7 +67,10 @@ void DialogRunner::confirm(QWidget *parent, const QString &title, const QString 
     dialog->layout()->addWidget(body);
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->addButton(cancelLabel, QDialogButtonBox::RejectRole);
-    buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    QPushButton *accept = buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole);
+    accept->setDefault(true);
+    if (tone == Tone::Destructive)
+        accept->setProperty("tallowickDestructive", true);
     dialog->layout()->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

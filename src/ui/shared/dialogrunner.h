@@ -25,10 +25,14 @@ public:
     // The runner that shows real dialogs.
     static DialogRunner &standard();
 
+    // How the accept button of a confirmation looks: a destructive one (it
+    // removes something) is drawn in the theme's danger colour.
+    enum class Tone { Plain, Destructive };
+
     // Two buttons: `cancelLabel` answers false, `acceptLabel` true.
     virtual void confirm(QWidget *parent, const QString &title, const QString &text,
                          const QString &cancelLabel, const QString &acceptLabel,
-                         std::function<void(bool)> done);
+                         std::function<void(bool)> done, Tone tone = Tone::Plain);
     // One text field with a hint, focused. "Cancel" answers nothing; the
     // accept button answers the field's text as typed.
     virtual void askText(QWidget *parent, const QString &title, const QString &hint, const QString &initial,

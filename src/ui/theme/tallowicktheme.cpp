@@ -72,9 +72,11 @@ TallowickTheme::TallowickTheme(bool dark)
         menu = QColor(0x22, 0x1F, 0x2E);
         tooltip = QColor(0x22, 0x1F, 0x2E);
         pinnedAccent = TallowickColors::gold();
+        danger = QColor(0xF8, 0x51, 0x49);
         violetAccent = TallowickColors::violet();
         goldAccent = TallowickColors::gold();
         buttonFill = QColor(0x6B, 0x5C, 0xB8);
+        dangerFill = QColor(0xC0, 0x2E, 0x24);
     } else {
         primary = QColor(0x2A, 0x2D, 0x4E);
         onPrimary = white;
@@ -97,9 +99,11 @@ TallowickTheme::TallowickTheme(bool dark)
         menu = white;
         tooltip = QColor(0x3A, 0x38, 0x48);
         pinnedAccent = QColor(0x7A, 0x5E, 0x1A);
+        danger = QColor(0xB4, 0x23, 0x18);
         violetAccent = QColor(0x5E, 0x4F, 0xB0);
         goldAccent = QColor(0x7A, 0x5E, 0x1A);
         buttonFill = QColor(0x6B, 0x5C, 0xB8);
+        dangerFill = QColor(0xB4, 0x23, 0x18);
     }
 }
 
@@ -273,11 +277,18 @@ QString TallowickTheme::styleSheet() const
                         "QMenu::item { padding: 7px 18px; border-radius: 6px; }\n"
                         "QMenu::item:selected { background: %4; }\n"
                         "QMenu::separator { height: 1px; background: %5; margin: 4px 8px; }\n"
+                        // The one destructive entry of a menu is its default
+                        // action (see markDestructive).
+                        "QMenu::item:default { color: %9; font-weight: normal; }\n"
                         "QToolTip { background: %6; color: %7; border: 1px solid %3; border-radius: 8px;"
                         " padding: 5px 8px; }\n"
                         "QDialog { background: %8; }\n")
              .arg(rgba(menu), rgba(menuText), rgba(op(violet, 0.28)), rgba(op(violet, 0.22)), rgba(divider),
-                  rgba(tooltip), rgba(tipText), rgba(dialog));
+                  rgba(tooltip), rgba(tipText), rgba(dialog), rgba(danger));
+    s += QStringLiteral("QPushButton[tallowickDestructive=\"true\"] { background: %1; color: white; }\n"
+                        "QPushButton[tallowickDestructive=\"true\"]:hover { background: %2; }\n"
+                        "QPushButton[tallowickDestructive=\"true\"]:pressed { background: %3; }\n")
+             .arg(rgba(dangerFill), rgba(dangerFill.lighter(112)), rgba(dangerFill.darker(112)));
     // Scrollbars: vertical thumbs always visible and 5 thick; horizontal ones
     // 4 thick, showing their thumb only while scrolling (the scroll behaviour
     // marks them idle). The round ends stand for the radius of 8, which a

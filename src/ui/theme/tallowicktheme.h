@@ -55,6 +55,9 @@ public:
     // Filled buttons: a deeper violet than the palette's, in both themes, so
     // their white labels keep 4.5:1 (white on the palette violet is 2.9:1).
     QColor buttonFill;
+    // Destructive entries: menu text that removes something, and the fill of
+    // a confirmation's destructive button (deep enough for a white label).
+    QColor danger, dangerFill;
 
     QFont font(TextStyle style) const;
     QColor textColor(TextStyle style) const;
