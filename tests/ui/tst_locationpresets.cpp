@@ -17,6 +17,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -267,6 +269,34 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.texts, QStringList{"Delete \"Desk\"?"});
         QCOMPARE(f.vault.db->allLocationPresets().size(), left);
         QCOMPARE(f.screen->presets().size(), left);
+    }
+
+    // The row menu re-measures the preset it was opened on; Delete on the
+    // current row asks before deleting.
+    void rowMenuAndDeleteKey()
+    {
+        Presets f;
+        f.window.show();
+        const LocationPresetPtr p = f.add(QStringLiteral("Desk"), 1, 2, 3, 4);
+        QMenu *menu = f.screen->makeRowMenu(0, f.screen);
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries.append(action->text());
+        QCOMPARE(entries, (QStringList{"Re-measure", "Delete"}));
+        QCOMPARE(menu->defaultAction()->text(), QStringLiteral("Delete"));
+        menu->actions().constFirst()->trigger();
+        QVERIFY(f.screen->measureOverlay());
+        QCOMPARE(f.screen->measureOverlay()->nameField()->text(), QStringLiteral("Desk"));
+        f.screen->measureOverlay()->cancel();
+        delete menu;
+
+        f.screen->listView()->setCurrentIndex(f.screen->listView()->model()->index(0, 0));
+        f.dialogs.answers = {true};
+        QTest::keyClick(f.screen->listView(), Qt::Key_Delete);
+        QCOMPARE(f.dialogs.titles, QStringList{"Delete preset?"});
+        QCOMPARE(f.dialogs.tones, QList<DialogRunner::Tone>{DialogRunner::Tone::Destructive});
+        QVERIFY(f.vault.db->allLocationPresets().isEmpty());
     }
 };
 

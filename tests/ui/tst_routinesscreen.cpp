@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -223,6 +225,35 @@ private Q_SLOTS:
         r.dialogs.answers = {true};
         screen.deleteSchedule(screen.schedules().first());
         QVERIFY(screen.isEmptyShown());
+    }
+
+    // The row menu and the keys act on the routine they are shown for.
+    void rowMenuAndKeys()
+    {
+        Routines r;
+        auto a = std::make_shared<Schedule>(Schedule::create(QStringLiteral("a"), QStringLiteral("x"), 60));
+        r.schedules->upsert(a);
+        RoutinesScreen screen(r.registry);
+        screen.setDialogRunner(&r.dialogs);
+        QMenu *menu = screen.makeRowMenu(0, &screen);
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries.append(action->text());
+        QCOMPARE(entries, (QStringList{"Turn off", "Delete"}));
+        QCOMPARE(menu->defaultAction()->text(), QStringLiteral("Delete"));
+        menu->actions().constFirst()->trigger();
+        QVERIFY(!r.schedules->getAll().first()->isEnabled);
+        delete menu;
+
+        screen.listView()->setCurrentIndex(screen.model()->index(0));
+        QTest::keyClick(screen.listView(), Qt::Key_Space);
+        QVERIFY(r.schedules->getAll().first()->isEnabled);
+        r.dialogs.answers = {true};
+        QTest::keyClick(screen.listView(), Qt::Key_Delete);
+        QCOMPARE(r.dialogs.titles, QStringList{"Delete schedule?"});
+        QCOMPARE(r.dialogs.tones, QList<DialogRunner::Tone>{DialogRunner::Tone::Destructive});
+        QVERIFY(r.schedules->getAll().isEmpty());
     }
 };
 

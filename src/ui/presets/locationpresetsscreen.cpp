@@ -5,6 +5,7 @@
 #include "presets/presetlistmodel.h"
 #include "presets/presetrowdelegate.h"
 #include "registry/serviceregistry.h"
+#include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/flowemptystate.h"
 #include "shared/tallowickappbar.h"
@@ -14,9 +15,11 @@
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -95,7 +98,14 @@ LocationPresetsScreen::LocationPresetsScreen(ServiceRegistry &registry, QWidget 
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setContextMenuPolicy(Qt::NoContextMenu);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
+            return;
+        m_list->setCurrentIndex(index);
+        makeRowMenu(index.row(), m_list)->popup(m_list->viewport()->mapToGlobal(pos));
+    });
     auto *delegate = new PresetRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &PresetRowDelegate::remeasureRequested, this,
@@ -280,14 +290,31 @@ void LocationPresetsScreen::deletePreset(const LocationPresetPtr &preset)
         return;
     QPointer<LocationPresetsScreen> self(this);
     const QString uuid = preset->uuid;
-    m_dialogs->confirm(this, QStringLiteral("Delete preset?"),
-                       QStringLiteral("Delete \"") + preset->name + u'"' + u'?', QStringLiteral("Cancel"),
-                       QStringLiteral("Delete"), [self, uuid](bool yes) {
-                           if (!self || !yes)
-                               return;
-                           self->m_database.deleteLocationPreset(uuid);
-                           self->load();
-                       });
+    m_dialogs->confirm(
+        this, QStringLiteral("Delete preset?"), QStringLiteral("Delete \"") + preset->name + u'"' + u'?',
+        QStringLiteral("Cancel"), QStringLiteral("Delete"),
+        [self, uuid](bool yes) {
+            if (!self || !yes)
+                return;
+            self->m_database.deleteLocationPreset(uuid);
+            self->load();
+        },
+        DialogRunner::Tone::Destructive);
+}
+
+QMenu *LocationPresetsScreen::makeRowMenu(int row, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("presetMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const LocationPresetPtr preset = m_model->presetAt(row);
+    if (!preset)
+        return menu;
+    menu->addAction(QStringLiteral("Re-measure"), this, [this, preset] { enterMeasureMode(preset); });
+    menu->addSeparator();
+    markDestructive(
+        menu, menu->addAction(QStringLiteral("Delete"), this, [this, preset] { deletePreset(preset); }));
+    return menu;
 }
 
 void LocationPresetsScreen::onPointer(const QPointF &pos, bool press, bool shift)
@@ -316,6 +343,11 @@ bool LocationPresetsScreen::eventFilter(QObject *watched, QEvent *event)
         if (m_overlay && event->type() == QEvent::Resize)
             m_overlay->setGeometry(window()->rect());
         return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete && m_list->currentIndex().isValid()) {
+        deletePreset(m_model->presetAt(m_list->currentIndex().row()));
+        return true;
     }
     switch (event->type()) {
     case QEvent::MouseMove:

@@ -15,6 +15,8 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 
+class QMenu;
+
 namespace tallowick {
 
 class DialogRunner;
@@ -46,6 +48,8 @@ public:
     void createManual();
     void enterMeasureMode(const LocationPresetPtr &edit = nullptr);
     void deletePreset(const LocationPresetPtr &preset);
+    // The right-click menu of the preset in `row`: re-measure and delete.
+    QMenu *makeRowMenu(int row, QWidget *parent);
     // A pointer hover, move or press at `pos` in body coordinates.
     void onPointer(const QPointF &pos, bool press, bool shift);
     void clearAnchor();

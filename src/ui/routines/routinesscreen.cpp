@@ -7,14 +7,17 @@
 #include "routines/createroutinescreen.h"
 #include "routines/routinelistmodel.h"
 #include "routines/routinerowdelegate.h"
+#include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/flowemptystate.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
 #include "theme/tallowicktheme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -66,6 +69,15 @@ RoutinesScreen::RoutinesScreen(ServiceRegistry &registry, QWidget *parent)
             [this](const QModelIndex &i) { toggleEnabled(m_model->routineAt(i.row())); });
     connect(delegate, &RoutineRowDelegate::deleteRequested, this,
             [this](const QModelIndex &i) { deleteSchedule(m_model->routineAt(i.row())); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
+            return;
+        m_list->setCurrentIndex(index);
+        makeRowMenu(index.row(), m_list)->popup(m_list->viewport()->mapToGlobal(pos));
+    });
+    m_list->installEventFilter(this);
     m_body->addWidget(m_list);
     layout->addWidget(m_body, 1);
 
@@ -119,14 +131,53 @@ void RoutinesScreen::deleteSchedule(const SchedulePtr &schedule)
         return;
     QPointer<RoutinesScreen> self(this);
     const QString uuid = schedule->uuid;
-    m_dialogs->confirm(this, QStringLiteral("Delete schedule?"),
-                       QStringLiteral("Delete \"") + schedule->name + QStringLiteral("\"?"),
-                       QStringLiteral("Cancel"), QStringLiteral("Delete"), [self, uuid](bool yes) {
-                           if (!self || !yes)
-                               return;
-                           self->m_schedulesRepo.remove(uuid);
-                           self->load();
-                       });
+    m_dialogs->confirm(
+        this, QStringLiteral("Delete schedule?"),
+        QStringLiteral("Delete \"") + schedule->name + QStringLiteral("\"?"), QStringLiteral("Cancel"),
+        QStringLiteral("Delete"),
+        [self, uuid](bool yes) {
+            if (!self || !yes)
+                return;
+            self->m_schedulesRepo.remove(uuid);
+            self->load();
+        },
+        DialogRunner::Tone::Destructive);
+}
+
+QMenu *RoutinesScreen::makeRowMenu(int row, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("routineMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const SchedulePtr schedule = m_model->routineAt(row);
+    if (!schedule)
+        return menu;
+    menu->addAction(schedule->isEnabled ? QStringLiteral("Turn off") : QStringLiteral("Turn on"), this,
+                    [this, schedule] { toggleEnabled(schedule); });
+    menu->addSeparator();
+    markDestructive(menu, menu->addAction(QStringLiteral("Delete"), this,
+                                          [this, schedule] { deleteSchedule(schedule); }));
+    return menu;
+}
+
+bool RoutinesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space switches the current routine, Delete asks to delete it.
+    if (watched == m_list && event->type() == QEvent::KeyPress && m_list->currentIndex().isValid()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const SchedulePtr schedule = m_model->routineAt(m_list->currentIndex().row());
+        if (key == Qt::Key_Space) {
+            const int row = m_list->currentIndex().row();
+            toggleEnabled(schedule);
+            m_list->setCurrentIndex(m_model->index(row));
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            deleteSchedule(schedule);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RoutinesScreen::create()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QListView;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 
@@ -36,6 +37,8 @@ public:
     void toggleEnabled(const SchedulePtr &schedule);
     void deleteSchedule(const SchedulePtr &schedule);
     void create();
+    // The right-click menu of the routine in `row`: turn on/off and delete.
+    QMenu *makeRowMenu(int row, QWidget *parent);
 
     const QList<SchedulePtr> &schedules() const { return m_schedules; }
     RoutineListModel *model() const { return m_model; }
@@ -47,6 +50,7 @@ Q_SIGNALS:
     void snackBarRequested(const QString &message, int milliseconds);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
