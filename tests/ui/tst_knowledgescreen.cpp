@@ -3,8 +3,8 @@
 
 #include "app/tallowickapp.h"
 #include "database/noterepository.h"
-#include "home/homeshell.h"
 #include "database/tallowickdatabase.h"
+#include "home/homeshell.h"
 #include "knowledge/deepnotechrome.h"
 #include "knowledge/knowledgedialogs.h"
 #include "knowledge/knowledgenodepage.h"
@@ -14,10 +14,10 @@
 #include "knowledge/knowledgetreeview.h"
 #include "knowledge/textcontroller.h"
 #include "registry/serviceregistry.h"
-#include "registry/storeproviders.h"
-#include "services/notepushtarget.h"
 #include "registry/stickyproviders.h"
+#include "registry/storeproviders.h"
 #include "scripteddialogs.h"
+#include "services/notepushtarget.h"
 #include "shared/pagestack.h"
 #include "stickies/stickycontroller.h"
 #include "theme/tallowickfonts.h"
@@ -30,9 +30,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryFile>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace tallowick;
@@ -61,7 +61,10 @@ struct ScriptedKnowledgeDialogs : KnowledgeDialogs
         const auto a = editAnswers.takeFirst();
         done(a.first, a.second);
     }
-    void chooseImportFile(QWidget *, std::function<void(std::optional<QString>)> done) override { done(file); }
+    void chooseImportFile(QWidget *, std::function<void(std::optional<QString>)> done) override
+    {
+        done(file);
+    }
     void showList(QWidget *, const QString &title, const QString &, const QStringList &items,
                   std::function<void()> done) override
     {
@@ -183,13 +186,20 @@ private Q_SLOTS:
         // tree after the change.
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("insert") << "A:a1,a2" << "A:a1,a3,a2";
-        QTest::newRow("remove") << "A:a1,a2,a3" << "A:a1,a3";
-        QTest::newRow("swap") << "A:a1,a2,a3" << "A:a2,a1,a3";
-        QTest::newRow("reverse") << "A:a1,a2,a3,a4" << "A:a4,a3,a2,a1";
-        QTest::newRow("reparent") << "A:a1,a2;B:b1;a1:x" << "A:a2;B:b1,a1;a1:x";
-        QTest::newRow("new root") << "A:a1" << "Z;A:a1";
-        QTest::newRow("all gone") << "A:a1" << "";
+        QTest::newRow("insert") << "A:a1,a2"
+                                << "A:a1,a3,a2";
+        QTest::newRow("remove") << "A:a1,a2,a3"
+                                << "A:a1,a3";
+        QTest::newRow("swap") << "A:a1,a2,a3"
+                              << "A:a2,a1,a3";
+        QTest::newRow("reverse") << "A:a1,a2,a3,a4"
+                                 << "A:a4,a3,a2,a1";
+        QTest::newRow("reparent") << "A:a1,a2;B:b1;a1:x"
+                                  << "A:a2;B:b1,a1;a1:x";
+        QTest::newRow("new root") << "A:a1"
+                                  << "Z;A:a1";
+        QTest::newRow("all gone") << "A:a1"
+                                  << "";
     }
     void modelDiffKeepsUnchangedRows()
     {
@@ -280,7 +290,8 @@ private Q_SLOTS:
                                           << QStringList{"section_index", "atlas_role"};
         QTest::newRow("flower") << 2 << int(NoteKind::Flower) << QStringLiteral("New flower")
                                 << QStringList{"constellation_id", "mission_band"};
-        QTest::newRow("capture") << 1 << int(NoteKind::Capture) << QStringLiteral("New capture") << QStringList{};
+        QTest::newRow("capture") << 1 << int(NoteKind::Capture) << QStringLiteral("New capture")
+                                 << QStringList{};
     }
     void addChildTitles()
     {
@@ -448,6 +459,7 @@ private Q_SLOTS:
         f.screen->deleteNode(atlas);
         QCOMPARE(f.dialogs.titles, QStringList{"Remove node?"});
         QCOMPARE(f.dialogs.texts, QStringList{text});
+        QCOMPARE(f.dialogs.tones, QList<DialogRunner::Tone>{DialogRunner::Tone::Destructive});
         for (const NotePtr &n : all)
             QVERIFY2(f.stored(n->uuid)->tombstone, qPrintable(n->title));
         QVERIFY(f.screen->roots().isEmpty());
@@ -609,8 +621,8 @@ private Q_SLOTS:
         QVERIFY(f.kdialogs.lists.last().at(0).startsWith(QStringLiteral("Unknown format")));
         QVERIFY(f.kdialogs.lists.last().at(1).startsWith(QStringLiteral("Duplicate uuid a1")));
         QVERIFY(f.kdialogs.lists.last().at(2).startsWith(QStringLiteral("Parent missing missing for o1")));
-        QCOMPARE(f.stored(QStringLiteral("a1"))->origin, std::optional<QString>(QStringLiteral("import:") +
-                                                                                QFileInfo(doc.fileName()).fileName()));
+        QCOMPARE(f.stored(QStringLiteral("a1"))->origin,
+                 std::optional<QString>(QStringLiteral("import:") + QFileInfo(doc.fileName()).fileName()));
 
         QTemporaryFile bad;
         QVERIFY(bad.open());
@@ -643,7 +655,8 @@ private Q_SLOTS:
         f.screen->onFaceAction(QStringLiteral("promote_distill"));
         QCOMPARE(f.messages.last(), QStringLiteral("Promoted to distill (same uuid)"));
         QCOMPARE(f.stored(capture->uuid)->kind, QStringLiteral("distill"));
-        QCOMPARE(f.screen->bodyController()->text(), QStringLiteral("## Job\n\n\n## Map\n\n\n## How\n\n\n## Never\n\n"));
+        QCOMPARE(f.screen->bodyController()->text(),
+                 QStringLiteral("## Job\n\n\n## Map\n\n\n## How\n\n\n## Never\n\n"));
 
         // An action that stores nothing leaves the stored note as it was and
         // the typed text in the fields.
@@ -689,7 +702,8 @@ private Q_SLOTS:
         page->bodyField()->setFocus();
         page->saveIfDirty();
         QCOMPARE(f.stored(copy->uuid)->version, version);
-        f.kdialogs.fieldAnswers = {KnowledgeDialogs::FieldEntry{QStringLiteral("note"), QStringLiteral("kept")}};
+        f.kdialogs.fieldAnswers = {
+            KnowledgeDialogs::FieldEntry{QStringLiteral("note"), QStringLiteral("kept")}};
         page->openFields(false);
         auto *pane = qobject_cast<KnowledgeFieldsPage *>(page->dock()->pane());
         QVERIFY(pane);
@@ -795,14 +809,16 @@ private Q_SLOTS:
         auto atlas = f.add(QStringLiteral("Atlas"), NoteKind::Atlas);
         f.settle();
         f.screen->select(atlas);
-        KnowledgeFieldsPage pane(f.screen->selected(), [&] { f.screen->saveSelected(); }, &f.kdialogs, true);
+        KnowledgeFieldsPage pane(
+            f.screen->selected(), [&] { f.screen->saveSelected(); }, &f.kdialogs, true);
         f.kdialogs.fieldAnswers = {KnowledgeDialogs::FieldEntry{QStringLiteral("  "), QStringLiteral("x")}};
         const qint64 version = f.stored(atlas->uuid)->version;
         pane.addField();
         QCOMPARE(f.stored(atlas->uuid)->version, version);
         QVERIFY(f.stored(atlas->uuid)->fields.isEmpty());
-        f.kdialogs.fieldAnswers = {KnowledgeDialogs::FieldEntry{QStringLiteral(" mode "), QStringLiteral("a")},
-                                   KnowledgeDialogs::FieldEntry{QStringLiteral("mode"), QStringLiteral("b")}};
+        f.kdialogs.fieldAnswers = {
+            KnowledgeDialogs::FieldEntry{QStringLiteral(" mode "), QStringLiteral("a")},
+            KnowledgeDialogs::FieldEntry{QStringLiteral("mode"), QStringLiteral("b")}};
         pane.addField();
         pane.addField();
         QCOMPARE(f.stored(atlas->uuid)->fields.size(), 1);
@@ -821,7 +837,8 @@ private Q_SLOTS:
         auto a = f.add(QStringLiteral("A"), NoteKind::Atlas);
         auto b = f.add(QStringLiteral("B"), NoteKind::Atlas);
         f.other.update(a->uuid, [&](Note &n) {
-            n.links = {NoteLink{b->uuid, QStringLiteral("cites")}, NoteLink{QStringLiteral("gone-uuid"), QStringLiteral("related")}};
+            n.links = {NoteLink{b->uuid, QStringLiteral("cites")},
+                       NoteLink{QStringLiteral("gone-uuid"), QStringLiteral("related")}};
         });
         f.settle();
         f.screen->select(a);
@@ -846,16 +863,17 @@ private Q_SLOTS:
         auto atlas = f.add(QStringLiteral("Atlas"), NoteKind::Atlas);
         f.settle();
         f.screen->select(atlas);
-        auto *strip = f.page()->findChild<HierarchyStrip *>();
+        auto *strip = qobject_cast<HierarchyStrip *>(f.page()->hierarchyStrip());
         QVERIFY(strip);
         QCOMPARE(strip->findChild<QLabel *>(QStringLiteral("noSiblings"))->text(),
                  QStringLiteral("Root node — peers are other atlas roots in the tree."));
         QVERIFY(!strip->findChild<QPushButton *>(QStringLiteral("addSiblingButton")));
-        QCOMPARE(strip->findChild<QLabel *>(QStringLiteral("stripCounts"))->text(), QStringLiteral("0 child · 0 sibling"));
+        QCOMPARE(strip->findChild<QLabel *>(QStringLiteral("stripCounts"))->text(),
+                 QStringLiteral("0 child · 0 sibling"));
         auto child = f.add(QStringLiteral("Only"), NoteKind::Flower, atlas);
         f.settle();
         f.screen->select(child);
-        strip = f.page()->findChild<HierarchyStrip *>();
+        strip = qobject_cast<HierarchyStrip *>(f.page()->hierarchyStrip());
         QCOMPARE(strip->findChild<QLabel *>(QStringLiteral("noSiblings"))->text(),
                  QStringLiteral("Only child under this parent — add a sibling to branch topics."));
         QVERIFY(strip->findChild<QPushButton *>(QStringLiteral("addSiblingButton")));

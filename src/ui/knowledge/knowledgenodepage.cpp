@@ -115,8 +115,8 @@ QWidget *nodeChip(const NotePtr &note, std::function<void(const NotePtr &)> sele
         auto *menu = new QMenu(chip);
         menu->addAction(QStringLiteral("Move up"), chip, [move, note] { move(note, true); });
         menu->addAction(QStringLiteral("Move down"), chip, [move, note] { move(note, false); });
-        auto *more = menuButton(kglyphs::text(kglyphs::kMoreVert), QStringLiteral("Move"), QStringLiteral("chipMenu"),
-                                menu, chip);
+        auto *more = menuButton(kglyphs::text(kglyphs::kMoreVert), QStringLiteral("Move"),
+                                QStringLiteral("chipMenu"), menu, chip);
         more->setFont(TallowickTheme::iconFont(16));
         h->addWidget(more);
     }
@@ -129,15 +129,18 @@ QString pageStyleSheet()
     return QStringLiteral(
                "QToolButton::menu-indicator { image: none; width: 0px; }\n"
                "QFrame#childChip, QFrame#siblingChip { border: 1px solid %1; border-radius: 12px; }\n"
-               "QPushButton#chipOpen { background: transparent; padding: 2px 4px; color: palette(window-text);"
+               "QPushButton#chipOpen { background: transparent; padding: 2px 4px; color: "
+               "palette(window-text);"
                " font-weight: 500; text-align: left; }\n"
-               "QPushButton[quickAdd=\"true\"] { padding: 3px 10px; border-radius: 11px; font-weight: 500; }\n"
+               "QPushButton[quickAdd=\"true\"] { padding: 3px 10px; border-radius: 11px; font-weight: 500; "
+               "}\n"
                "QPushButton#addSiblingButton { padding: 4px 12px; border-radius: 11px; }\n"
                "QPushButton#saveButton { padding: 5px 16px; border-radius: 12px; }\n"
                "QFrame#tagChip { border: 1px solid %1; border-radius: 11px; }\n"
                "QToolButton#tagRemove { padding: 2px; }\n"
                "QPushButton#addTagChip { padding: 2px 10px; border-radius: 11px; }\n"
-               "QPushButton[knowledgeChip=\"true\"] { padding: 4px 12px; border-radius: 13px; font-weight: 500; }\n")
+               "QPushButton[knowledgeChip=\"true\"] { padding: 4px 12px; border-radius: 13px; font-weight: "
+               "500; }\n")
         .arg(edge);
 }
 
@@ -191,15 +194,15 @@ QString signatureOf(const KnowledgeNodeInputs &in)
 
 const QList<NoteKind> &HierarchyStrip::quickAddKinds()
 {
-    static const QList<NoteKind> kinds{NoteKind::Flower, NoteKind::Distill, NoteKind::Section, NoteKind::Capture,
-                                       NoteKind::Checklist};
+    static const QList<NoteKind> kinds{NoteKind::Flower, NoteKind::Distill, NoteKind::Section,
+                                       NoteKind::Capture, NoteKind::Checklist};
     return kinds;
 }
 
-HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &children, const QList<NotePtr> &siblings,
-                               std::function<void(const NotePtr &)> select, std::function<void(NoteKind)> addChild,
-                               std::function<void()> addSibling, std::function<void(const NotePtr &, bool)> move,
-                               QWidget *parent)
+HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &children,
+                               const QList<NotePtr> &siblings, std::function<void(const NotePtr &)> select,
+                               std::function<void(NoteKind)> addChild, std::function<void()> addSibling,
+                               std::function<void(const NotePtr &, bool)> move, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("hierarchyStrip"));
@@ -216,8 +219,8 @@ HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &childr
     hh->setContentsMargins(0, 0, 0, 0);
     hh->addWidget(sectionLabel(QStringLiteral("SCROLL MAP"), head));
     hh->addStretch(1);
-    auto *counts = plainLabel(QStringLiteral("%1 child · %2 sibling").arg(children.size()).arg(otherSiblings), head,
-                              true);
+    auto *counts = plainLabel(QStringLiteral("%1 child · %2 sibling").arg(children.size()).arg(otherSiblings),
+                              head, true);
     counts->setObjectName(QStringLiteral("stripCounts"));
     hh->addWidget(counts);
     v->addWidget(head);
@@ -226,7 +229,8 @@ HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &childr
     childrenLabel->setObjectName(QStringLiteral("childrenLabel"));
     v->addWidget(childrenLabel);
     if (children.isEmpty()) {
-        auto *none = plainLabel(QStringLiteral("No children yet — use + Child or templates below."), this, true);
+        auto *none =
+            plainLabel(QStringLiteral("No children yet — use + Child or templates below."), this, true);
         none->setObjectName(QStringLiteral("noChildren"));
         v->addWidget(none);
     } else {
@@ -261,10 +265,11 @@ HierarchyStrip::HierarchyStrip(const NotePtr &note, const QList<NotePtr> &childr
     siblingsLabel->setObjectName(QStringLiteral("siblingsLabel"));
     v->addWidget(siblingsLabel);
     if (otherSiblings == 0) {
-        auto *none = plainLabel(note->parentNoteId
-                                    ? QStringLiteral("Only child under this parent — add a sibling to branch topics.")
-                                    : QStringLiteral("Root node — peers are other atlas roots in the tree."),
-                                this, true);
+        auto *none =
+            plainLabel(note->parentNoteId
+                           ? QStringLiteral("Only child under this parent — add a sibling to branch topics.")
+                           : QStringLiteral("Root node — peers are other atlas roots in the tree."),
+                       this, true);
         none->setObjectName(QStringLiteral("noSiblings"));
         v->addWidget(none);
     } else {
@@ -313,7 +318,8 @@ KnowledgeNodePage::KnowledgeNodePage(KnowledgeNodeInputs inputs, QWidget *parent
     m_backRow->setObjectName(QStringLiteral("backRow"));
     auto *br = new QHBoxLayout(m_backRow);
     br->setContentsMargins(0, 0, 0, 0);
-    auto *back = glyphButton(kglyphs::kArrowBack, QStringLiteral("Back"), QStringLiteral("backButton"), m_backRow);
+    auto *back =
+        glyphButton(kglyphs::kArrowBack, QStringLiteral("Back"), QStringLiteral("backButton"), m_backRow);
     connect(back, &QToolButton::clicked, this, [this] {
         if (m_in.back)
             m_in.back();
@@ -345,7 +351,14 @@ KnowledgeNodePage::KnowledgeNodePage(KnowledgeNodeInputs inputs, QWidget *parent
     stripScroll->setFrameShape(QFrame::NoFrame);
     stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stripScroll->setMaximumHeight(230);
-    m_stripHost = stripScroll;
+    // The strip is rebuilt inside a host that stays: a strip taken out of the
+    // scroll area would be reparented to nothing and restyled for nothing.
+    m_stripHost = new QWidget;
+    m_stripHost->setObjectName(QStringLiteral("stripHost"));
+    auto *hostLayout = new QVBoxLayout(m_stripHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(0);
+    stripScroll->setWidget(m_stripHost);
     m_layout->addWidget(stripScroll); // 5
 
     auto *line = new QFrame(this);
@@ -408,6 +421,16 @@ void KnowledgeNodePage::bindControllers()
     pullTitle();
     pullBody();
     m_dirty = isDirtyNow();
+}
+
+void KnowledgeNodePage::detachControllers()
+{
+    if (m_in.title)
+        disconnect(m_in.title, nullptr, this, nullptr);
+    if (m_in.body)
+        disconnect(m_in.body, nullptr, this, nullptr);
+    m_in.title = nullptr;
+    m_in.body = nullptr;
 }
 
 void KnowledgeNodePage::setInputs(KnowledgeNodeInputs inputs)
@@ -495,14 +518,15 @@ void KnowledgeNodePage::rebuild()
     replace(m_header, buildHeader(), 1);
     replace(m_chips, buildChips(), 2);
     replace(m_tags, buildTags(), 4);
-    auto *scroll = static_cast<QScrollArea *>(m_stripHost);
-    if (QWidget *old = scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    // The old strip may be the sender of the click that led here.
+    if (m_strip) {
+        m_stripHost->layout()->removeWidget(m_strip);
+        m_strip->hide();
+        m_strip->deleteLater();
     }
-    m_strip = new HierarchyStrip(m_in.note, m_in.children, m_in.siblings, m_in.select, m_in.addChild, m_in.addSibling,
-                                 m_in.move);
-    scroll->setWidget(m_strip);
+    m_strip = new HierarchyStrip(m_in.note, m_in.children, m_in.siblings, m_in.select, m_in.addChild,
+                                 m_in.addSibling, m_in.move, m_stripHost);
+    m_stripHost->layout()->addWidget(m_strip);
 }
 
 QWidget *KnowledgeNodePage::buildHeader()
@@ -534,8 +558,8 @@ QWidget *KnowledgeNodePage::buildHeader()
         auto *menu = new QMenu(header);
         menu->setObjectName(QStringLiteral("faceActionsMenu"));
         for (const NoteAction &a : actions) {
-            QAction *act = menu->addAction(kglyphs::icon(char16_t(a.icon.codePoint), TallowickTheme::current().text, 16),
-                                           a.label);
+            QAction *act = menu->addAction(
+                kglyphs::icon(char16_t(a.icon.codePoint), TallowickTheme::current().text, 16), a.label);
             act->setData(a.id);
             const QString id = a.id;
             connect(act, &QAction::triggered, this, [this, id] {
@@ -543,7 +567,8 @@ QWidget *KnowledgeNodePage::buildHeader()
                     m_in.faceAction(id);
             });
         }
-        h->addWidget(menuButton(kglyphs::text(kglyphs::kMenu), QStringLiteral("Face actions (") + face.id() + u')',
+        h->addWidget(menuButton(kglyphs::text(kglyphs::kMenu),
+                                QStringLiteral("Face actions (") + face.id() + u')',
                                 QStringLiteral("faceActionsButton"), menu, header));
     }
     const QList<NoteKind> suggested = FaceRegistry::suggestedChildrenFor(note, m_in.context);
@@ -551,16 +576,17 @@ QWidget *KnowledgeNodePage::buildHeader()
         auto *menu = new QMenu(header);
         menu->setObjectName(QStringLiteral("addChildMenu"));
         for (NoteKind kind : suggested) {
-            QAction *act = menu->addAction(kglyphs::icon(char16_t(kindstyle::icon(kind).codePoint),
-                                                         kglyphs::kindColor(kind), 16),
-                                           QStringLiteral("Child · ") + notekind::name(kind));
+            QAction *act = menu->addAction(
+                kglyphs::icon(char16_t(kindstyle::icon(kind).codePoint), kglyphs::kindColor(kind), 16),
+                QStringLiteral("Child · ") + notekind::name(kind));
             act->setData(int(kind));
             connect(act, &QAction::triggered, this, [this, kind] {
                 if (m_in.addChild)
                     m_in.addChild(kind);
             });
         }
-        h->addWidget(menuButton(kglyphs::text(kglyphs::kAdd), QStringLiteral("Add child (") + face.id() + u')',
+        h->addWidget(menuButton(kglyphs::text(kglyphs::kAdd),
+                                QStringLiteral("Add child (") + face.id() + u')',
                                 QStringLiteral("addChildButton"), menu, header));
     }
     if (!m_in.templates.isEmpty()) {
@@ -572,7 +598,8 @@ QWidget *KnowledgeNodePage::buildHeader()
             if (t.isCustom)
                 text += QStringLiteral("  · custom");
             QAction *act = menu->addAction(
-                kglyphs::icon(char16_t(kindstyle::icon(t.kind).codePoint), kglyphs::kindColor(t.kind), 16), text);
+                kglyphs::icon(char16_t(kindstyle::icon(t.kind).codePoint), kglyphs::kindColor(t.kind), 16),
+                text);
             act->setData(t.id);
             act->setToolTip(t.description);
             const KnowledgeTemplate copy = t;
@@ -615,12 +642,14 @@ QWidget *KnowledgeNodePage::buildHeader()
 
 QString KnowledgeNodePage::fieldsChipLabel(const Note &note)
 {
-    return note.fields.isEmpty() ? QStringLiteral("Fields") : QStringLiteral("Fields (%1)").arg(note.fields.size());
+    return note.fields.isEmpty() ? QStringLiteral("Fields")
+                                 : QStringLiteral("Fields (%1)").arg(note.fields.size());
 }
 
 QString KnowledgeNodePage::linksChipLabel(const Note &note)
 {
-    return note.links.isEmpty() ? QStringLiteral("Links") : QStringLiteral("Links (%1)").arg(note.links.size());
+    return note.links.isEmpty() ? QStringLiteral("Links")
+                                : QStringLiteral("Links (%1)").arg(note.links.size());
 }
 
 QWidget *KnowledgeNodePage::buildChips()
@@ -648,7 +677,8 @@ QWidget *KnowledgeNodePage::buildChips()
     meta->setSelectedLook(m_dockTab == DeepNoteChromeTab::Meta);
     connect(meta, &ChipButton::tapped, this, [this] { openMeta(true); });
     connect(meta, &ChipButton::longPressed, this, [this] { openMeta(false); });
-    auto *focus = new ChipButton(m_in.focusMode ? QStringLiteral("Show tree") : QStringLiteral("Focus body"), row);
+    auto *focus =
+        new ChipButton(m_in.focusMode ? QStringLiteral("Show tree") : QStringLiteral("Focus body"), row);
     focus->setIcon(kglyphs::icon(m_in.focusMode ? kglyphs::kFullscreenExit : kglyphs::kFullscreen,
                                  TallowickColors::gold(), 16));
     focus->setObjectName(QStringLiteral("focusChip"));
@@ -694,7 +724,8 @@ QWidget *KnowledgeNodePage::buildTags()
         label->setObjectName(QStringLiteral("tagLabel"));
         label->setToolTip(tag);
         h->addWidget(label);
-        auto *remove = glyphButton(kglyphs::kClose, QStringLiteral("Remove tag"), QStringLiteral("tagRemove"), chip);
+        auto *remove =
+            glyphButton(kglyphs::kClose, QStringLiteral("Remove tag"), QStringLiteral("tagRemove"), chip);
         remove->setFont(TallowickTheme::iconFont(14));
         connect(remove, &QToolButton::clicked, this, [this, tag] {
             if (m_in.toggleTag)
@@ -766,7 +797,8 @@ KnowledgePane *KnowledgeNodePage::makePane(DeepNoteChromeTab tab, bool nested)
 {
     switch (tab) {
     case DeepNoteChromeTab::Fields:
-        return new KnowledgeFieldsPage(m_in.note, [this] { onFieldsChanged(); }, m_in.knowledgeDialogs, nested);
+        return new KnowledgeFieldsPage(
+            m_in.note, [this] { onFieldsChanged(); }, m_in.knowledgeDialogs, nested);
     case DeepNoteChromeTab::Links:
         return new KnowledgeLinksPage(m_in.note, m_in.resolve, m_in.select, nested);
     case DeepNoteChromeTab::Meta:

@@ -88,6 +88,11 @@ public:
     // New inputs for the same page (a quiet reload, a layout change): the
     // parts that show the note are rebuilt; the typed text stays.
     void setInputs(KnowledgeNodeInputs inputs);
+    // The hierarchy strip now shown (an old one may linger until deleted).
+    QWidget *hierarchyStrip() const { return m_strip; }
+    // Stops following the title and body controllers: a page about to be
+    // replaced must not lay out the next node's text for nothing.
+    void detachControllers();
     const KnowledgeNodeInputs &inputs() const { return m_in; }
 
     bool isReadOnly() const;

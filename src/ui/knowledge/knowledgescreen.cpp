@@ -15,6 +15,7 @@
 #include "registry/serviceregistry.h"
 #include "registry/stickyproviders.h"
 #include "shared/assetpath.h"
+#include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/pagestack.h"
 #include "stickies/stickycontroller.h"
@@ -57,7 +58,8 @@ void sortChildren(QList<NotePtr> &list)
     keyed.reserve(size_t(list.size()));
     for (const NotePtr &n : list)
         keyed.push_back({n->sortOrder, QString(), n});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.order < b.order; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed &a, const Keyed &b) { return a.order < b.order; });
     bool tie = false;
     for (size_t i = 1; i < keyed.size() && !tie; ++i)
         tie = keyed[i].order == keyed[i - 1].order;
@@ -133,8 +135,8 @@ KnowledgeScreen::KnowledgeScreen(ServiceRegistry &registry, QWidget *parent)
     title->setFont(TallowickTheme::current().font(TallowickTheme::TextStyle::TitleLarge));
     m_countLabel = new QLabel(m_treePanel);
     m_countLabel->setObjectName(QStringLiteral("nodeCount"));
-    auto *menuButton = headerButton(kglyphs::kMoreVert, QStringLiteral("Tree menu"), QStringLiteral("treeMenuButton"),
-                                    m_treePanel);
+    auto *menuButton = headerButton(kglyphs::kMoreVert, QStringLiteral("Tree menu"),
+                                    QStringLiteral("treeMenuButton"), m_treePanel);
     connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
         QMenu *menu = makeTreeMenu(this);
         menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
@@ -148,7 +150,8 @@ KnowledgeScreen::KnowledgeScreen(ServiceRegistry &registry, QWidget *parent)
     head->addWidget(menuButton);
     head->addWidget(add);
     tv->addLayout(head);
-    auto *line = new QLabel(QStringLiteral("Atlas → flower → distill → section · tags · templates"), m_treePanel);
+    auto *line =
+        new QLabel(QStringLiteral("Atlas → flower → distill → section · tags · templates"), m_treePanel);
     line->setObjectName(QStringLiteral("treeSubtitle"));
     line->setWordWrap(true);
     tv->addWidget(line);
@@ -162,7 +165,8 @@ KnowledgeScreen::KnowledgeScreen(ServiceRegistry &registry, QWidget *parent)
     icon->setFont(TallowickTheme::iconFont(40));
     icon->setAlignment(Qt::AlignCenter);
     ev->addWidget(icon);
-    auto *emptyText = new QLabel(QStringLiteral("No hierarchy yet.\nLoad the demo tree or create an atlas."), m_emptyTree);
+    auto *emptyText =
+        new QLabel(QStringLiteral("No hierarchy yet.\nLoad the demo tree or create an atlas."), m_emptyTree);
     emptyText->setObjectName(QStringLiteral("emptyTreeText"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
@@ -200,7 +204,8 @@ KnowledgeScreen::KnowledgeScreen(ServiceRegistry &registry, QWidget *parent)
     auto *wl = new QVBoxLayout(m_workspace);
     wl->setContentsMargins(0, 0, 0, 0);
     m_noSelection = new QLabel(
-        QStringLiteral("Select a node — body stays here.\nFields · Links · Meta open as nested pages."), m_workspace);
+        QStringLiteral("Select a node — body stays here.\nFields · Links · Meta open as nested pages."),
+        m_workspace);
     m_noSelection->setObjectName(QStringLiteral("noSelection"));
     m_noSelection->setAlignment(Qt::AlignCenter);
     wl->addWidget(m_noSelection);
@@ -274,10 +279,11 @@ KnowledgeScreen::KnowledgeScreen(ServiceRegistry &registry, QWidget *parent)
                 m_page->focusTitle();
         });
     });
-    connect(m_tree, &KnowledgeTreeView::moveRequested, this, [this, nodeAt](const QModelIndex &index, bool up) {
-        if (const NotePtr node = nodeAt(index))
-            guarded([&] { moveNode(node, up); });
-    });
+    connect(m_tree, &KnowledgeTreeView::moveRequested, this,
+            [this, nodeAt](const QModelIndex &index, bool up) {
+                if (const NotePtr node = nodeAt(index))
+                    guarded([&] { moveNode(node, up); });
+            });
     connect(m_tree, &KnowledgeTreeView::deleteRequested, this, [this, nodeAt](const QModelIndex &index) {
         if (const NotePtr node = nodeAt(index))
             deleteNode(node);
@@ -432,6 +438,8 @@ void KnowledgeScreen::select(const NotePtr &note, bool jumpControllers)
     if (m_dying)
         return;
     m_selected = note;
+    if (m_page && m_stackUuid != note->uuid)
+        m_page->detachControllers();
     if (jumpControllers) {
         m_title->setText(note->title);
         m_body->setText(note->body);
@@ -538,8 +546,8 @@ void KnowledgeScreen::addSibling(const NotePtr &node, NoteKind kind)
         options.sortOrder = m_roots.size();
         options.kind = kind;
         FaceRegistry::forKind(kind).seedScaffold(options.fields);
-        auto note = std::make_shared<Note>(
-            Note::create(QStringLiteral("New ") + notekind::name(kind), kindstyle::starterBody(kind), options));
+        auto note = std::make_shared<Note>(Note::create(QStringLiteral("New ") + notekind::name(kind),
+                                                        kindstyle::starterBody(kind), options));
         m_repo.upsert(note);
         reload();
         select(note);
@@ -560,29 +568,31 @@ void KnowledgeScreen::deleteNode(const NotePtr &node)
                                      QStringLiteral(" and %1 direct child branch(es).").arg(n)
                                : QStringLiteral("Soft-delete ") + quoted(title) + QStringLiteral(".");
     QPointer<KnowledgeScreen> self(this);
-    m_dialogs->confirm(this, QStringLiteral("Remove node?"), text, QStringLiteral("Cancel"), QStringLiteral("Remove"),
-                       [self, node](bool yes) {
-                           if (!yes || !self || self->m_dying)
-                               return;
-                           self->guarded([&] {
-                               KnowledgeScreen &s = *self;
-                               s.m_repo.softDelete(node->uuid);
-                               // The selected node went, itself or with an ancestor.
-                               if (s.m_selected && (s.m_selected->uuid == node->uuid || s.m_selected->tombstone)) {
-                                   NotePtr parent;
-                                   if (node->parentNoteId)
-                                       parent = s.m_repo.getByUuid(*node->parentNoteId);
-                                   if (parent && !parent->tombstone) {
-                                       s.select(parent);
-                                   } else {
-                                       s.m_selected = nullptr;
-                                       s.m_title->setText(QString());
-                                       s.m_body->setText(QString());
-                                   }
-                               }
-                               s.reload();
-                           });
-                       });
+    m_dialogs->confirm(
+        this, QStringLiteral("Remove node?"), text, QStringLiteral("Cancel"), QStringLiteral("Remove"),
+        [self, node](bool yes) {
+            if (!yes || !self || self->m_dying)
+                return;
+            self->guarded([&] {
+                KnowledgeScreen &s = *self;
+                s.m_repo.softDelete(node->uuid);
+                // The selected node went, itself or with an ancestor.
+                if (s.m_selected && (s.m_selected->uuid == node->uuid || s.m_selected->tombstone)) {
+                    NotePtr parent;
+                    if (node->parentNoteId)
+                        parent = s.m_repo.getByUuid(*node->parentNoteId);
+                    if (parent && !parent->tombstone) {
+                        s.select(parent);
+                    } else {
+                        s.m_selected = nullptr;
+                        s.m_title->setText(QString());
+                        s.m_body->setText(QString());
+                    }
+                }
+                s.reload();
+            });
+        },
+        DialogRunner::Tone::Destructive);
 }
 
 void KnowledgeScreen::moveNode(const NotePtr &node, bool up)
@@ -686,7 +696,8 @@ void KnowledgeScreen::seedDemoHierarchy()
             throw std::runtime_error(("cannot read " + path + ": " + file.errorString()).toStdString());
         const QByteArray text = file.readAll();
         const KnowledgeImporter importer(KnowledgeImporter::kDemoSourceTag);
-        const KnowledgeImportPlan plan = importer.planFromJson(std::string_view(text.constData(), size_t(text.size())));
+        const KnowledgeImportPlan plan =
+            importer.planFromJson(std::string_view(text.constData(), size_t(text.size())));
         applyImportPlan(plan, QStringLiteral("Seed failed: "));
     } catch (const std::exception &e) {
         showMessage(QStringLiteral("Seed failed: ") + QString::fromUtf8(e.what()));
@@ -702,7 +713,8 @@ void KnowledgeScreen::importDocument(const QString &path)
             throw std::runtime_error(("cannot read " + path + ": " + file.errorString()).toStdString());
         const QByteArray text = file.readAll();
         const KnowledgeImporter importer(QStringLiteral("import:") + QFileInfo(path).fileName());
-        const KnowledgeImportPlan plan = importer.planFromJson(std::string_view(text.constData(), size_t(text.size())));
+        const KnowledgeImportPlan plan =
+            importer.planFromJson(std::string_view(text.constData(), size_t(text.size())));
         applyImportPlan(plan, QStringLiteral("Import failed: "));
     } catch (const std::exception &e) {
         const QString message = QStringLiteral("Import failed: ") + QString::fromUtf8(e.what());
@@ -755,6 +767,7 @@ QMenu *KnowledgeScreen::makeNodeMenu(const NotePtr &node, QWidget *parent)
     add(QStringLiteral("Save as template"), QStringLiteral("template"));
     menu->addSeparator();
     add(QStringLiteral("Remove"), QStringLiteral("delete"));
+    markDestructive(menu, menu->actions().constLast());
     return menu;
 }
 
@@ -867,7 +880,8 @@ void KnowledgeScreen::onFaceAction(const QString &id)
             stored = true;
         }
         m_stickies.open(note);
-        message = QStringLiteral("Opened \"") + note->displayTitle() + QStringLiteral("\" as sticky (same uuid)");
+        message =
+            QStringLiteral("Opened \"") + note->displayTitle() + QStringLiteral("\" as sticky (same uuid)");
     } else if (id == QLatin1String("show_in_knowledge")) {
         select(note);
         message = QStringLiteral("Showing in Knowledge");
@@ -881,7 +895,8 @@ void KnowledgeScreen::onFaceAction(const QString &id)
             m_title->setText(note->title);
             m_body->setText(note->body);
         }
-        message = changed ? QStringLiteral("Restored as capture (same uuid)") : QStringLiteral("Already a capture");
+        message =
+            changed ? QStringLiteral("Restored as capture (same uuid)") : QStringLiteral("Already a capture");
     } else {
         message = QStringLiteral("Unknown face action: ") + id;
         stop = true;
@@ -950,7 +965,8 @@ void KnowledgeScreen::updateLayout()
     case Layout::Split:
         m_treePanel->setGeometry(0, 0, kTreePanelWidth, r.height());
         m_divider->setGeometry(kTreePanelWidth, 0, 1, r.height());
-        m_workspace->setGeometry(kTreePanelWidth + 1, 0, std::max(0, r.width() - kTreePanelWidth - 1), r.height());
+        m_workspace->setGeometry(kTreePanelWidth + 1, 0, std::max(0, r.width() - kTreePanelWidth - 1),
+                                 r.height());
         break;
     }
 }
@@ -980,7 +996,8 @@ void KnowledgeScreen::fillInputs(KnowledgeNodeInputs &in)
             s.addSibling(s.m_selected, s.m_selected->noteKind());
     });
     in.move = run([](KnowledgeScreen &s, const NotePtr &n, bool up) { s.moveNode(n, up); });
-    in.applyTemplate = run([](KnowledgeScreen &s, const KnowledgeTemplate &t) { s.applyTemplate(s.m_selected, t); });
+    in.applyTemplate =
+        run([](KnowledgeScreen &s, const KnowledgeTemplate &t) { s.applyTemplate(s.m_selected, t); });
     in.saveAsTemplate = run([](KnowledgeScreen &s) { s.saveAsTemplate(s.m_selected); });
     in.toggleTag = run([](KnowledgeScreen &s, const QString &text) { s.toggleTag(s.m_selected, text); });
     in.message = [self](const QString &text) {
@@ -993,7 +1010,11 @@ void KnowledgeScreen::fillInputs(KnowledgeNodeInputs &in)
     in.context = faceContext();
     in.children = m_children.value(note->uuid);
     in.siblings = note->parentNoteId ? m_children.value(*note->parentNoteId) : m_roots;
-    in.templates = TemplateCatalog::all(m_db.allNotes());
+    if (m_templatesRevision != m_db.revision()) {
+        m_templates = TemplateCatalog::all(m_db.allNotes());
+        m_templatesRevision = m_db.revision();
+    }
+    in.templates = m_templates;
     in.dialogs = m_dialogs;
     in.knowledgeDialogs = m_kdialogs;
 }
@@ -1017,6 +1038,18 @@ void KnowledgeScreen::updateWorkspace()
     fillInputs(in);
     m_noSelection->hide();
     if (m_stack && m_page && m_stackUuid == m_selected->uuid) {
+        m_page->setInputs(std::move(in));
+        return;
+    }
+    if (m_stack && m_page) {
+        // Another node: its workspace starts fresh (every nested page of
+        // the previous node closed, the stack named after the new node),
+        // but the node page's widgets are reused, which keeps selecting in
+        // a large tree quick.
+        while (m_stack->count() > 1)
+            m_stack->pop();
+        m_stack->setObjectName(QStringLiteral("knowledge-ws-") + m_selected->uuid);
+        m_stackUuid = m_selected->uuid;
         m_page->setInputs(std::move(in));
         return;
     }

@@ -145,6 +145,10 @@ private:
     QList<NotePtr> m_roots;
     QHash<QString, QList<NotePtr>> m_children;
     QSet<QString> m_expanded;
+    // The template catalog as of vault revision m_templatesRevision: reading
+    // it walks every note, so selecting a node reuses it until the vault moves.
+    QList<KnowledgeTemplate> m_templates;
+    int m_templatesRevision = -1;
     NotePtr m_selected;
     TextController *m_title;
     TextController *m_body;
