@@ -346,6 +346,49 @@ private Q_SLOTS:
         QCOMPARE(text(p, "totalsLabel"), QStringLiteral("No notes yet"));
     }
 
+    // Dragging a row asks the model to move it (Qt's convention: the row
+    // before which it lands, counted before the move); the new order is
+    // stored and the moved row stays current. A running sprint refuses.
+    void dragReorder_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<int>("current");
+        QTest::newRow("first to the end") << 0 << 3 << false << QStringList{"S 2", "S 3", "S 1"} << 2;
+        QTest::newRow("last to the top") << 2 << 0 << false << QStringList{"S 3", "S 1", "S 2"} << 0;
+        QTest::newRow("down one") << 0 << 2 << false << QStringList{"S 2", "S 1", "S 3"} << 1;
+        QTest::newRow("onto itself") << 1 << 1 << false << QStringList{"S 1", "S 2", "S 3"} << -1;
+        QTest::newRow("while running") << 0 << 3 << true << QStringList{"S 1", "S 2", "S 3"} << -1;
+    }
+    void dragReorder()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, running);
+        QFETCH(QStringList, order);
+        QFETCH(int, current);
+        ScreensFixture f;
+        Timestamp clock = kT0;
+        SprintPtr s = f.sprintWith(QStringLiteral("S"), {60, 60, 60});
+        SprintDetailScreen *p = f.open(s, &clock);
+        if (running)
+            p->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
+        QCOMPARE(p->sprint()->isRunning, running);
+        const bool accepted = p->sequenceModel()->moveRow(QModelIndex(), from, QModelIndex(), to);
+        QCOMPARE(accepted, !running);
+        QCoreApplication::processEvents();
+        QStringList titles;
+        const SprintPtr stored = f.sprints().getByUuid(s->uuid);
+        for (const SprintItem &item : stored->items)
+            titles.append(f.notes().getByUuid(item.noteUuid)->title);
+        QCOMPARE(titles, order);
+        if (current >= 0)
+            QCOMPARE(p->findChild<QListView *>(QStringLiteral("sequenceList"))->currentIndex().row(),
+                     current);
+    }
+
     void showsEachState()
     {
         ScreensFixture f;
