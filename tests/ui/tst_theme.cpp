@@ -180,6 +180,23 @@ private Q_SLOTS:
     }
 
     // The veil darkens whatever the still shows; the light theme paints only paper.
+    // The loop is laid out at the still's width whatever size it is stored at.
+    void loopLayoutSize_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSizeF>("laidOut");
+        QTest::newRow("two thirds") << QSize(1280, 720) << QSizeF(1920, 1080);
+        QTest::newRow("full size") << QSize(1920, 1080) << QSizeF(1920, 1080);
+        QTest::newRow("another shape") << QSize(960, 720) << QSizeF(1920, 1440);
+        QTest::newRow("no frame") << QSize() << QSizeF();
+    }
+    void loopLayoutSize()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QSizeF, laidOut);
+        QCOMPARE(TallowickBackdrop::loopLayoutSize(frame), laidOut);
+    }
+
     void backdropLayers()
     {
         TallowickTheme::dark().apply(*qApp);
@@ -337,6 +354,8 @@ private Q_SLOTS:
             << (TallowickTheme::dark().apply(*qApp), TallowickTheme::sectionLabelColor()) << glassLow << 4.5;
         QTest::newRow("dark button label") << d.onPrimary << d.buttonFill << 4.5;
         QTest::newRow("dark tooltip") << TallowickColors::cream() << d.tooltip << 4.5;
+        QTest::newRow("dark destructive menu entry") << d.danger << d.menu << 4.5;
+        QTest::newRow("dark destructive button") << white << d.dangerFill << 4.5;
         QTest::newRow("dark unselected tab")
             << over(TallowickColors::withOpacity(d.text, 0.78), railDark) << railDark << 4.5;
         QTest::newRow("light text on paper") << l.text << paper << 4.5;
@@ -352,6 +371,8 @@ private Q_SLOTS:
         QTest::newRow("light button label") << l.onPrimary << l.buttonFill << 4.5;
         QTest::newRow("light app bar") << l.onPrimary << l.primary << 4.5;
         QTest::newRow("light tooltip") << white << l.tooltip << 4.5;
+        QTest::newRow("light destructive menu entry") << l.danger << l.menu << 4.5;
+        QTest::newRow("light destructive button") << white << l.dangerFill << 4.5;
         QTest::newRow("light unselected tab")
             << over(TallowickColors::withOpacity(l.text, 0.80), paper) << paper << 4.5;
         TallowickTheme::dark().apply(*qApp);
@@ -515,6 +536,58 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible());
         QVERIFY(app.rect().contains(bar->geometry()));
         QTRY_VERIFY_WITH_TIMEOUT(app.findChild<QLabel *>(QStringLiteral("snackBar")) == nullptr, 2000);
+    }
+
+    // A screen's title reads as ink on paper and gold on the night sky,
+    // whichever theme the window started in and however often a view above
+    // it is styled again.
+    void appBarTitleColour_data()
+    {
+        QTest::addColumn<bool>("startDark");
+        QTest::addColumn<bool>("endDark");
+        QTest::newRow("dark to light") << true << false;
+        QTest::newRow("light to dark") << false << true;
+        QTest::newRow("light throughout") << false << false;
+    }
+    void appBarTitleColour()
+    {
+        QFETCH(bool, startDark);
+        QFETCH(bool, endDark);
+        (startDark ? TallowickTheme::dark() : TallowickTheme::light()).apply(*qApp);
+        QWidget host;
+        auto *bar = new TallowickAppBar(QStringLiteral("Notes"), {}, false, &host);
+        host.resize(400, 56);
+        bar->resize(400, 56);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        (endDark ? TallowickTheme::dark() : TallowickTheme::light()).apply(*qApp);
+        QCoreApplication::processEvents();
+        // A screen above the bar styles itself: its subtree is polished again.
+        host.setStyleSheet(QStringLiteral("QPushButton { padding: 1px; }"));
+        QCoreApplication::processEvents();
+        const QColor background = TallowickTheme::current().appBar;
+        const QColor expected = endDark ? TallowickColors::gold() : TallowickColors::ink();
+        // The painted pixel furthest from the bar's background is the text's.
+        const QImage image = bar->grab().toImage();
+        QColor text = background;
+        int furthest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int d = std::abs(c.red() - background.red()) +
+                              std::abs(c.green() - background.green()) +
+                              std::abs(c.blue() - background.blue());
+                if (d > furthest) {
+                    furthest = d;
+                    text = c;
+                }
+            }
+        QVERIFY2(std::abs(text.red() - expected.red()) < 40 &&
+                     std::abs(text.green() - expected.green()) < 40 &&
+                     std::abs(text.blue() - expected.blue()) < 40,
+                 qPrintable(QStringLiteral("title drawn in ") + text.name() + QStringLiteral(", expected ") +
+                            expected.name()));
+        TallowickTheme::dark().apply(*qApp);
     }
 
     void appBarLogoOnlyOnFirstPage()

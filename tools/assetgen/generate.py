@@ -179,12 +179,17 @@ def video(path, w=1920, h=1080):
     twinkle = np.argsort(-sb)[:40]
     tw_phase = rng.random(40) * 2 * np.pi
     glow = (radial(w, h, scene.glow_cx, scene.glow_cy, w * 0.42, h * 0.30) * edge_fade(w, h))[..., None]
-    # Cheap to decode: main profile, no B-frames, one key frame per loop, and
-    # planar 4:2:0 tagged BT.709 so the window reads the planes as they are.
+    # Cheap to decode and to hold: drawn at the still's size (so both share
+    # every star) but stored at two thirds of it, which the window lays out
+    # at the still's size again; main profile, no B-frames, one reference
+    # frame, one key frame per loop, and planar 4:2:0 tagged BT.709 so the
+    # window reads the planes as they are.
+    ow, oh = w * 2 // 3, h * 2 // 3
     cmd = ["ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
            "-s", f"{w}x{h}", "-r", str(FPS), "-i", "-", "-an",
-           "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+           "-vf", f"scale={ow}:{oh}:flags=lanczos:out_color_matrix=bt709:out_range=tv,format=yuv420p",
            "-c:v", "libx264", "-preset", "slow", "-crf", "26", "-tune", "grain", "-bf", "0",
+           "-x264-params", "ref=1",
            "-profile:v", "main", "-g", str(LOOP_FRAMES),
            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
            "-movflags", "+faststart", str(path)]

@@ -38,6 +38,8 @@ LiveMeterBar::LiveMeterBar(QWidget *parent)
     QFont f = m_pointer->font();
     f.setWeight(QFont::DemiBold);
     m_pointer->setFont(f);
+    // Narrow panels wrap the readings rather than run them under the button.
+    m_pointer->setWordWrap(true);
     top->addWidget(m_pointer, 1);
     auto *measure = new QPushButton(QStringLiteral("Fullscreen measure"), this);
     measure->setObjectName(QStringLiteral("meterMeasure"));
@@ -47,6 +49,7 @@ LiveMeterBar::LiveMeterBar(QWidget *parent)
     column->addLayout(top);
     m_window = new QLabel(this);
     m_window->setObjectName(QStringLiteral("meterWindow"));
+    m_window->setWordWrap(true);
     column->addWidget(m_window);
     m_clear = new QPushButton(QStringLiteral("Clear anchor"), this);
     m_clear->setObjectName(QStringLiteral("meterClearAnchor"));

@@ -94,15 +94,16 @@ bool packedOffsets(QVideoFrameFormat::PixelFormat format, int &r, int &g, int &b
     }
 }
 
-// `out` pixels of `part` (in out's own coordinates) from the sample tables.
+// `out` pixels of `part` (in out's own coordinates) from the sample tables,
+// which start at part's left column and top row.
 void renderPacked(const uchar *bits, qsizetype stride, int r, int g, int b, const std::vector<int> &xs,
                   const std::vector<int> &ys, QImage &out, const QRect &part)
 {
     for (int row = part.top(); row <= part.bottom(); ++row) {
-        const uchar *src = bits + ys[std::size_t(row)] * stride;
+        const uchar *src = bits + ys[std::size_t(row - part.top())] * stride;
         auto *dst = reinterpret_cast<QRgb *>(out.scanLine(row));
         for (int col = part.left(); col <= part.right(); ++col) {
-            const uchar *p = src + xs[std::size_t(col)] * 4;
+            const uchar *p = src + xs[std::size_t(col - part.left())] * 4;
             dst[col] = qRgb(p[r], p[g], p[b]);
         }
     }
@@ -131,8 +132,11 @@ bool BackdropFrameRenderer::renderInto(QImage &out, const QVideoFrame &source, c
     const QRect part = (area & dest).translated(-dest.topLeft());
     if (part.isEmpty())
         return true;
-    const auto xs = sampleTable(dest.left(), dest.width(), target.left(), target.width(), frameSize.width());
-    const auto ys = sampleTable(dest.top(), dest.height(), target.top(), target.height(), frameSize.height());
+    // Tables for the part alone: a frame is redrawn a few tiles at a time.
+    const auto xs = sampleTable(dest.left() + part.left(), part.width(), target.left(), target.width(),
+                                frameSize.width());
+    const auto ys = sampleTable(dest.top() + part.top(), part.height(), target.top(), target.height(),
+                                frameSize.height());
 
     QVideoFrame frame(source);
     const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
@@ -161,7 +165,7 @@ bool BackdropFrameRenderer::renderInto(QImage &out, const QVideoFrame &source, c
     const uchar *yPlane = frame.bits(0);
     const qsizetype yStride = frame.bytesPerLine(0);
     for (int row = part.top(); row <= part.bottom(); ++row) {
-        const int sy = ys[std::size_t(row)];
+        const int sy = ys[std::size_t(row - part.top())];
         const uchar *yRow = yPlane + sy * yStride;
         auto *dst = reinterpret_cast<QRgb *>(out.scanLine(row));
         if (planar) {
@@ -169,14 +173,14 @@ bool BackdropFrameRenderer::renderInto(QImage &out, const QVideoFrame &source, c
             const uchar *uRow = frame.bits(uPlane) + (sy / 2) * frame.bytesPerLine(uPlane);
             const uchar *vRow = frame.bits(3 - uPlane) + (sy / 2) * frame.bytesPerLine(3 - uPlane);
             for (int col = part.left(); col <= part.right(); ++col) {
-                const int sx = xs[std::size_t(col)];
+                const int sx = xs[std::size_t(col - part.left())];
                 dst[col] = rgbFromYuv(yRow[sx], uRow[sx / 2], vRow[sx / 2], m);
             }
         } else {
             const uchar *cRow = frame.bits(1) + (sy / 2) * frame.bytesPerLine(1);
             const int uAt = format == QVideoFrameFormat::Format_NV12 ? 0 : 1;
             for (int col = part.left(); col <= part.right(); ++col) {
-                const int sx = xs[std::size_t(col)];
+                const int sx = xs[std::size_t(col - part.left())];
                 const uchar *c = cRow + (sx / 2) * 2;
                 dst[col] = rgbFromYuv(yRow[sx], c[uAt], c[1 - uAt], m);
             }

@@ -89,9 +89,12 @@ void TallowickAppBar::restyle()
     QFont f = theme.font(TallowickTheme::TextStyle::AppBarTitle);
     f.setWeight(theme.isDark() ? QFont::DemiBold : QFont::Bold);
     m_title->setFont(f);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, theme.isDark() ? TallowickColors::gold() : TallowickColors::ink());
-    m_title->setPalette(pal);
+    // A colour rule, not a palette: the application's style sheet puts back
+    // the palette a label had when it was first polished (the dark theme's
+    // gold) whenever an ancestor is styled again.
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg((theme.isDark() ? TallowickColors::gold() : TallowickColors::ink()).name()));
     update();
 }
 

@@ -18,6 +18,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tallowick {
@@ -44,6 +45,26 @@ QRectF fitDownRect(const QSizeF &source, const QRectF &area)
     const QSizeF s = source * scale;
     return QRectF(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2, s.width(),
                   s.height());
+}
+
+// Darkens `part` of an opaque RGB32 image by `dim`, as black at that opacity
+// painted over it would. Done once when a frame is laid out, so painting the
+// video is a plain copy instead of a blend over the changed area each time.
+void veil(QImage &image, const QRect &part, qreal dim)
+{
+    const QRect area = part & image.rect();
+    if (dim <= 0 || area.isEmpty())
+        return;
+    const quint32 keep = quint32(qRound((1.0 - qMin(dim, 1.0)) * 256));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const quint32 px = line[x];
+            const quint32 rb = (((px & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu;
+            const quint32 g = (((px & 0x0000FF00u) * keep) >> 8) & 0x0000FF00u;
+            line[x] = 0xFF000000u | rb | g;
+        }
+    }
 }
 
 } // namespace
@@ -106,6 +127,13 @@ void TallowickBackdrop::followTheme()
         m_stillScaledSource.clear();
     }
     update();
+}
+
+QSizeF TallowickBackdrop::loopLayoutSize(const QSize &frame)
+{
+    if (frame.isEmpty())
+        return QSizeF(frame);
+    return QSizeF(kLoopLayoutWidth, qreal(frame.height()) * kLoopLayoutWidth / frame.width());
 }
 
 QRectF TallowickBackdrop::layerRect(const QSizeF &source) const
@@ -274,7 +302,7 @@ void TallowickBackdrop::onFrame(const QVideoFrame &frame)
     const QList<QRect> tiles = changedTiles(frame);
     if (tiles.isEmpty())
         return;
-    const QRectF target = layerRect(frame.size());
+    const QRectF target = layerRect(loopLayoutSize(frame.size()));
     const qreal sx = target.width() / frame.size().width();
     const qreal sy = target.height() / frame.size().height();
     const qreal dpr = devicePixelRatioF();
@@ -333,16 +361,18 @@ QList<QRect> TallowickBackdrop::changedTiles(const QVideoFrame &source)
         const int h = qMin(kTileHeight, size.height() - ty);
         for (int tx = 0; tx < size.width(); tx += kTileWidth) {
             const int w = qMin(kTileWidth, size.width() - tx);
+            // Every other row is enough to see a change (every star and
+            // mote is blurred over three rows or more), and a row is
+            // compared whole, without an early exit, so the compiler can
+            // compare many pixels at once.
             bool changed = false;
-            for (int y = ty; y < ty + h && !changed; ++y) {
+            for (int y = ty; y < ty + h && !changed; y += 2) {
                 const uchar *now = plane + y * stride + tx;
                 const uchar *was = shown + qsizetype(y) * size.width() + tx;
-                for (int x = 0; x < w; ++x) {
-                    if (std::abs(int(now[x]) - int(was[x])) > kLumaThreshold) {
-                        changed = true;
-                        break;
-                    }
-                }
+                int most = 0;
+                for (int x = 0; x < w; ++x)
+                    most = std::max(most, std::abs(int(now[x]) - int(was[x])));
+                changed = most > kLumaThreshold;
             }
             if (!changed)
                 continue;
@@ -382,17 +412,20 @@ void TallowickBackdrop::paintEvent(QPaintEvent *event)
     // The video layer, laid out once per frame or size in device pixels.
     const bool videoOn = m_videoReady && !m_videoFailed && m_lastFrame.isValid();
     if (videoOn && (m_frameDirty || !m_pendingArea.isEmpty())) {
-        const QRectF target = layerRect(m_lastFrame.size());
+        const QRectF target = layerRect(loopLayoutSize(m_lastFrame.size()));
         const QRectF deviceTarget(target.topLeft() * dpr, target.size() * dpr);
         const QRect deviceArea(QPoint(0, 0), (area.size() * dpr).toSize());
         if (m_frameDirty) {
             m_frameImage = BackdropFrameRenderer::render(m_lastFrame, deviceTarget, deviceArea);
+            veil(m_frameImage, m_frameImage.rect(), m_dim);
             m_frameImage.setDevicePixelRatio(dpr);
             m_frameRect = m_frameImage.isNull() ? QRect() : (deviceArea & deviceTarget.toAlignedRect());
             rememberLuma(m_lastFrame);
         } else {
-            for (const QRect &part : m_pendingArea)
+            for (const QRect &part : m_pendingArea) {
                 BackdropFrameRenderer::renderInto(m_frameImage, m_lastFrame, deviceTarget, deviceArea, part);
+                veil(m_frameImage, (part & m_frameRect).translated(-m_frameRect.topLeft()), m_dim);
+            }
         }
         m_frameDirty = false;
         m_pendingArea = QRegion();
@@ -423,11 +456,12 @@ void TallowickBackdrop::paintEvent(QPaintEvent *event)
             }
             p.drawPixmap(target.topLeft(), m_stillScaled);
         }
+        p.fillRect(event->rect(), TallowickColors::withOpacity(Qt::black, m_dim));
         p.restore();
     }
+    // The frame image carries its veil already.
     if (!frameRect.isEmpty())
         p.drawImage(frameRect.topLeft(), m_frameImage);
-    p.fillRect(event->rect(), TallowickColors::withOpacity(Qt::black, m_dim));
 }
 
 } // namespace tallowick

@@ -50,6 +50,13 @@ public:
     static constexpr int kTileWidth = 32;
     static constexpr int kTileHeight = 24;
     static constexpr int kLumaThreshold = 2;
+    // The loop is stored smaller than it is meant to be seen (cheaper to
+    // decode and to hold) and laid out as if it were this wide, the width of
+    // the desktop still it moves over.
+    static constexpr int kLoopLayoutWidth = 1920;
+
+    // The size the loop is laid out at for frames of `frame` size.
+    static QSizeF loopLayoutSize(const QSize &frame);
 
     QWidget *child() const { return m_child; }
     qreal dim() const { return m_dim; }
