@@ -98,11 +98,12 @@ int runMainWindow(int argc, char **argv, const LaunchOptions &options)
     {
         // The root and the background machinery go before the session: they
         // hold objects of its registry.
+        auto settings = session->settingsShared();
         TallowickApp::Options rootOptions;
         rootOptions.appScreens = true;
+        // Views are made in the chosen theme, not restyled into it.
+        rootOptions.themeMode = settings->themeMode();
         TallowickApp root(session->registry(), rootOptions);
-        auto settings = session->settingsShared();
-        root.setThemeMode(settings->themeMode());
         QObject::connect(settings.get(), &SettingsService::themeModeChanged, &root,
                          [&root, settings] { root.setThemeMode(settings->themeMode()); });
         BackgroundServices background(session->registry());

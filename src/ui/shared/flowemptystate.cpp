@@ -150,28 +150,20 @@ void FlowEmptyState::restyle()
     const TallowickTheme &theme = TallowickTheme::current();
     m_kicker->setFont(TallowickTheme::sectionLabel());
     m_kicker->setContentsMargins(0, 0, 0, 8);
-    QPalette kickerPal = m_kicker->palette();
-    kickerPal.setColor(QPalette::WindowText, TallowickTheme::sectionLabelColor());
-    m_kicker->setPalette(kickerPal);
+    m_kicker->setStyleSheet(TallowickTheme::textColorRule(TallowickTheme::sectionLabelColor()));
     QFont titleFont = theme.font(TallowickTheme::TextStyle::TitleLarge);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, theme.isDark() ? TallowickColors::cream() : TallowickColors::ink());
-    m_title->setPalette(pal);
+    m_title->setStyleSheet(
+        TallowickTheme::textColorRule(theme.isDark() ? TallowickColors::cream() : TallowickColors::ink()));
 
     m_message->setFont(tallowickFont(QStringLiteral("Inter"), 15, 400));
-    pal = m_message->palette();
-    pal.setColor(QPalette::WindowText, theme.mutedText);
-    m_message->setPalette(pal);
+    m_message->setStyleSheet(TallowickTheme::textColorRule(theme.mutedText));
 
     m_hint->setFont(tallowickFont(QStringLiteral("Inter"), 13, 400));
-    pal = m_hint->palette();
-    pal.setColor(QPalette::WindowText, theme.isDark() ? TallowickColors::cream() : TallowickColors::ink());
-    m_hint->setPalette(pal);
-    pal = m_hintIcon->palette();
-    pal.setColor(QPalette::WindowText, theme.goldAccent);
-    m_hintIcon->setPalette(pal);
+    m_hint->setStyleSheet(
+        TallowickTheme::textColorRule(theme.isDark() ? TallowickColors::cream() : TallowickColors::ink()));
+    m_hintIcon->setStyleSheet(TallowickTheme::textColorRule(theme.goldAccent));
     m_hintBox->update();
 }
 

@@ -89,12 +89,8 @@ void TallowickAppBar::restyle()
     QFont f = theme.font(TallowickTheme::TextStyle::AppBarTitle);
     f.setWeight(theme.isDark() ? QFont::DemiBold : QFont::Bold);
     m_title->setFont(f);
-    // A colour rule, not a palette: the application's style sheet puts back
-    // the palette a label had when it was first polished (the dark theme's
-    // gold) whenever an ancestor is styled again.
     m_title->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg((theme.isDark() ? TallowickColors::gold() : TallowickColors::ink()).name()));
+        TallowickTheme::textColorRule(theme.isDark() ? TallowickColors::gold() : TallowickColors::ink()));
     update();
 }
 

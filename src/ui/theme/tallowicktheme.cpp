@@ -328,6 +328,15 @@ void TallowickTheme::apply(QApplication &app) const
     }
 }
 
+QString TallowickTheme::textColorRule(const QColor &colour)
+{
+    return QStringLiteral("color: rgba(%1, %2, %3, %4);")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
 QEvent::Type TallowickTheme::changedEventType()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());

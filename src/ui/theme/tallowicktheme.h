@@ -66,6 +66,11 @@ public:
     // (the current theme's violet for small text).
     static QFont sectionLabel();
     static QColor sectionLabelColor();
+    // A style sheet rule giving a label its text colour. Labels coloured
+    // through their palette lose it when the application's style sheet
+    // polishes them again (it puts back the palette they were first
+    // polished with); a rule of their own survives that.
+    static QString textColorRule(const QColor &colour);
     // The product name: Cormorant Garamond 28, weight 600, spacing 1.4, gold, with
     // a soft gold glow of blur 18 that the view drawing it adds.
     static QFont wordmark();
