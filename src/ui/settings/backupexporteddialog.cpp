@@ -67,6 +67,10 @@ BackupExportedDialog::BackupExportedDialog(const QString &backupText, QWidget *p
     m_fillProgress->setRange(0, 1000);
     m_fillProgress->setTextVisible(false);
     m_fillProgress->setMaximumHeight(4);
+    // Its place stays when it hides, so the dialog does not jump at the end.
+    QSizePolicy keep = m_fillProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_fillProgress->setSizePolicy(keep);
     layout->addWidget(m_fillProgress);
 
     m_fillTimer = new QTimer(this);
