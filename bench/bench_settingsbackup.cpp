@@ -1,8 +1,9 @@
 // Export and import of a 10,000-note vault through the settings page: the
-// longest time the window's event loop is held by one step (building the
-// text and opening the "Backup exported" dialog; the automatic copy plus the
-// import), each beside the backup service alone doing the same work in the
-// same run.
+// longest time the window's event loop is held by one step, from the click
+// until the "Backup exported" dialog shows the whole text, and from the
+// import's start until its message (reading the text on the worker, the
+// automatic copy, storing), each beside the backup service alone doing the
+// same work in the same run, with the whole wait as detail.
 
 #include "app/vaultsession.h"
 #include "benchtext.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -45,9 +47,15 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The longest single stretch between two wake-ups of the event loop while
-// `until` is false: what a user feels as the window not answering.
-double longestBlockMs(const std::function<bool()> &until)
+struct Wait
+{
+    // The longest single stretch between two wake-ups of the event loop:
+    // what a user feels as the window not answering.
+    double longestMs;
+    double totalMs;
+};
+
+Wait waitFor(const std::function<bool()> &until)
 {
     QElapsedTimer clock;
     clock.start();
@@ -63,8 +71,9 @@ double longestBlockMs(const std::function<bool()> &until)
     tick.start();
     while (!until())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    worst = std::max(worst, clock.nsecsElapsed() - last);
-    return double(worst) / 1e6;
+    const qint64 total = clock.nsecsElapsed();
+    worst = std::max(worst, total - last);
+    return Wait{double(worst) / 1e6, double(total) / 1e6};
 }
 
 } // namespace
@@ -73,7 +82,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<double> exportBlock, importBlock, serviceExport, serviceImport;
+    std::vector<double> exportBlock, importBlock, exportTotal, importTotal, serviceExport, serviceImport;
     for (int round = 0; round < kRounds; ++round) {
         QTemporaryDir dir;
         auto session = VaultSession::open(dir.path());
@@ -91,11 +100,13 @@ int main(int argc, char **argv)
         backup.importJson(text);
         serviceImport.push_back(t.nsecsElapsed() / 1e6);
 
-        BackupExportedDialog *dialog = nullptr;
+        QPointer<BackupExportedDialog> dialog;
         QObject::connect(&screen, &SettingsScreen::backupExported,
                          [&dialog](BackupExportedDialog *d) { dialog = d; });
         screen.exportBackup();
-        exportBlock.push_back(longestBlockMs([&dialog] { return dialog != nullptr; }));
+        const Wait exported = waitFor([&dialog] { return dialog && dialog->isTextShown(); });
+        exportBlock.push_back(exported.longestMs);
+        exportTotal.push_back(exported.totalMs);
         delete dialog;
 
         bool imported = false;
@@ -105,7 +116,9 @@ int main(int argc, char **argv)
             message = m;
         });
         screen.runImport(text);
-        importBlock.push_back(longestBlockMs([&imported] { return imported; }));
+        const Wait importing = waitFor([&imported] { return imported; });
+        importBlock.push_back(importing.longestMs);
+        importTotal.push_back(importing.totalMs);
         if (message != QStringLiteral("Imported 10000 notes.")) {
             std::fprintf(stderr, "import said: %s\n", qPrintable(message));
             return 1;
@@ -113,14 +126,12 @@ int main(int argc, char **argv)
     }
     const double se = median(serviceExport), si = median(serviceImport);
     const double eb = median(exportBlock), ib = median(importBlock);
-    std::printf(
-        "settings_export_longest_block_10000 %.1f ms (n=%d, median of %d; backup service export alone "
-        "%.1f ms; ratio %.2fx)\n",
-        eb, kNotes, kRounds, se, eb / se);
-    std::printf(
-        "settings_import_longest_block_10000 %.1f ms (n=%d, median of %d; includes the automatic copy; "
-        "backup service import alone %.1f ms; ratio %.2fx)\n",
-        ib, kNotes, kRounds, si, ib / si);
+    std::printf("settings_export_longest_block_10000 %.1f ms (n=%d, median of %d; until the whole text "
+                "shows %.1f ms; backup service export alone %.1f ms; ratio %.2fx)\n",
+                eb, kNotes, kRounds, median(exportTotal), se, eb / se);
+    std::printf("settings_import_longest_block_10000 %.1f ms (n=%d, median of %d; until the message "
+                "%.1f ms, including the automatic copy; backup service import alone %.1f ms; ratio %.2fx)\n",
+                ib, kNotes, kRounds, median(importTotal), si, ib / si);
     std::fflush(stdout);
     return 0;
 }

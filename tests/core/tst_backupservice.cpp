@@ -305,6 +305,34 @@ private Q_SLOTS:
         QCOMPARE(v.db->allNotes().size(), 2);
     }
 
+    // Reading a backup stores nothing, not even on a failure; applying what
+    // was read stores the records before the failure, then raises it.
+    void readingStoresNothingUntilApplied()
+    {
+        VaultFixture v;
+        const QString text =
+            QStringLiteral("{\"notes\":[{\"uuid\":\"a\"},{\"uuid\":\"b\"}],\"folders\":[{\"uuid\":\"f1\"},"
+                           "{\"name\":\"no uuid\"},{\"uuid\":\"f3\"}],\"tags\":[{\"uuid\":\"t\"}]}");
+        const DecodedBackup read = BackupService::decode(text);
+        QCOMPARE(v.db->revision(), 0);
+        QCOMPARE(read.notes.size(), 2);
+        QCOMPARE(read.notes.at(1)->uuid, QStringLiteral("b"));
+        QCOMPARE(read.folders.size(), 1);
+        QVERIFY(read.tags.isEmpty());
+        QVERIFY(read.failure);
+
+        BackupService backup(*v.db);
+        try {
+            backup.apply(read);
+            QFAIL("applying a backup whose reading failed must raise the failure");
+        } catch (const ImportFailedError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Import failed: Folder.uuid is required"));
+        }
+        QCOMPARE(v.db->allNotes().size(), 2);
+        QCOMPARE(v.db->allFolders().size(), 1);
+        QVERIFY(v.db->allTags().isEmpty());
+    }
+
     void decodeFailureInALaterCollection()
     {
         VaultFixture v;

@@ -1,8 +1,11 @@
+#include "util/clockoverride.h"
 #include "util/isotime.h"
 #include "util/json.h"
 
 #include <QDateTime>
 #include <QTest>
+
+#include <thread>
 
 using namespace tallowick;
 using namespace std::chrono;
@@ -34,14 +37,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc");
-        QTest::newRow("offset") << "2024-03-01T10:00:00+02:00" << "2024-03-01T08:00:00.000Z";
-        QTest::newRow("basic offset") << "20240301T100000-0130" << "2024-03-01T11:30:00.000Z";
-        QTest::newRow("lower z, space") << "2024-03-01 10:00z" << "2024-03-01T10:00:00.000Z";
-        QTest::newRow("comma fraction") << "2024-03-01T10:00:00,5Z" << "2024-03-01T10:00:00.500Z";
-        QTest::newRow("seven digits round") << "2024-03-01T10:00:00.1234567Z" << "2024-03-01T10:00:00.123457Z";
-        QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
-        QTest::newRow("first instant") << "0000-01-01T00:00:00Z" << "0000-01-01T00:00:00.000Z";
-        QTest::newRow("six-digit year") << "+002024-03-01T10:00:00Z" << "2024-03-01T10:00:00.000Z";
+        QTest::newRow("offset") << "2024-03-01T10:00:00+02:00"
+                                << "2024-03-01T08:00:00.000Z";
+        QTest::newRow("basic offset") << "20240301T100000-0130"
+                                      << "2024-03-01T11:30:00.000Z";
+        QTest::newRow("lower z, space") << "2024-03-01 10:00z"
+                                        << "2024-03-01T10:00:00.000Z";
+        QTest::newRow("comma fraction") << "2024-03-01T10:00:00,5Z"
+                                        << "2024-03-01T10:00:00.500Z";
+        QTest::newRow("seven digits round") << "2024-03-01T10:00:00.1234567Z"
+                                            << "2024-03-01T10:00:00.123457Z";
+        QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z"
+                                      << "9999-12-31T23:59:59.999999Z";
+        QTest::newRow("first instant") << "0000-01-01T00:00:00Z"
+                                       << "0000-01-01T00:00:00.000Z";
+        QTest::newRow("six-digit year") << "+002024-03-01T10:00:00Z"
+                                        << "2024-03-01T10:00:00.000Z";
     }
     void parseZoned()
     {
@@ -85,15 +96,37 @@ private Q_SLOTS:
 
     void jsonWriter()
     {
-        const char *input = "{\"b\":80.0,\"a\":[1,2.5,1e300,-0.1],\"s\":\"q\\\"\\n\\u0001\xc3\xa9\",\"e\":{},\"l\":[]}";
-        const char *expected = "{\"b\":80.0,\"a\":[1,2.5,1e+300,-0.1],\"s\":\"q\\\"\\n\\u0001\xc3\xa9\",\"e\":{},\"l\":[]}";
+        const char *input =
+            "{\"b\":80.0,\"a\":[1,2.5,1e300,-0.1],\"s\":\"q\\\"\\n\\u0001\xc3\xa9\",\"e\":{},\"l\":[]}";
+        const char *expected =
+            "{\"b\":80.0,\"a\":[1,2.5,1e+300,-0.1],\"s\":\"q\\\"\\n\\u0001\xc3\xa9\",\"e\":{},\"l\":[]}";
         QCOMPARE(json::compact(boost::json::parse(input)), std::string(expected));
-        QCOMPARE(QString::fromStdString(json::indented(boost::json::parse("{\"a\":[1,{\"b\":true}],\"c\":{}}"))),
-                 QStringLiteral("{\n  \"a\": [\n    1,\n    {\n      \"b\": true\n    }\n  ],\n  \"c\": {}\n}"));
+        QCOMPARE(
+            QString::fromStdString(json::indented(boost::json::parse("{\"a\":[1,{\"b\":true}],\"c\":{}}"))),
+            QStringLiteral("{\n  \"a\": [\n    1,\n    {\n      \"b\": true\n    }\n  ],\n  \"c\": {}\n}"));
         // Shortest round-trip form.
-        QCOMPARE(QString::fromStdString(json::formatDouble(0.1 + 0.2)), QStringLiteral("0.30000000000000004"));
+        QCOMPARE(QString::fromStdString(json::formatDouble(0.1 + 0.2)),
+                 QStringLiteral("0.30000000000000004"));
         QCOMPARE(json::textForm(boost::json::value(12)), QStringLiteral("12"));
         QCOMPARE(json::textForm(boost::json::value(nullptr)), QStringLiteral("null"));
+    }
+
+    // An override governs the thread that made it; another thread (the
+    // reader of a large backup) keeps the system clock and never calls it.
+    void overrideGovernsItsOwnThread()
+    {
+        const Timestamp fixed{microseconds{978307200000000}};
+        int calls = 0;
+        ClockOverride clock([fixed, &calls] {
+            ++calls;
+            return fixed;
+        });
+        QCOMPARE(isotime::format(isotime::now()), std::string("2001-01-01T00:00:00.000Z"));
+        Timestamp elsewhere{};
+        std::thread([&elsewhere] { elsewhere = isotime::now(); }).join();
+        QCOMPARE(calls, 1);
+        QVERIFY(elsewhere > fixed + years{20});
+        QCOMPARE(isotime::now(), fixed);
     }
 };
 

@@ -25,16 +25,43 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tallowick;
 
 namespace {
+
+// Lets the event loop go round `count` times, so that steps already queued
+// (or wrongly left queued) get their turn.
+bool passTurns(int count)
+{
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start();
+    return QTest::qWaitFor([&turns, count] { return turns >= count; }, 10000);
+}
+
+// A backup-like text `slices` of the exported dialog's slices long, with
+// text beyond Latin-1 (a surrogate pair too) all along it.
+QString longBackupText(int slices = 4)
+{
+    QString text = QStringLiteral("{\n");
+    for (int i = 0; text.size() < slices * BackupExportedDialog::kFillSlice; ++i)
+        text += QStringLiteral("  \"line %1\": \"café \U0001F600 naïve\",\n").arg(i);
+    return text + u'}';
+}
 
 struct SettingsFixture
 {
@@ -131,6 +158,10 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("\"notes\": 2,")));
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(f.exported->windowTitle(), QStringLiteral("Backup exported"));
+        auto *view = f.exported->findChild<QPlainTextEdit *>(QStringLiteral("backupText"));
+        QVERIFY(view);
+        QTRY_VERIFY(f.exported->isTextShown());
+        QCOMPARE(view->toPlainText(), text);
 
         QGuiApplication::clipboard()->clear();
         SettingsFixture::click<QPushButton>(f.exported, "copyAgain");
@@ -160,6 +191,101 @@ private Q_SLOTS:
         QCOMPARE(copies.size(), 1);
         QVERIFY(
             AutomaticBackups::readFile(copies.first().path).contains(QStringLiteral("changed here later")));
+    }
+
+    // A long backup reaches the view a slice per turn of the loop. Meanwhile
+    // the dialog's actions use the whole text and the view stays at the
+    // top; in the end the view holds exactly the backup.
+    void exportedDialogFillsStepByStep()
+    {
+        const QString text = longBackupText();
+        BackupExportedDialog dialog(text);
+        auto *view = dialog.findChild<QPlainTextEdit *>(QStringLiteral("backupText"));
+        auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("fillProgress"));
+        QVERIFY(view && bar);
+        dialog.show();
+        QVERIFY(!dialog.isTextShown());
+        const QString firstSlice = view->toPlainText();
+        QVERIFY(!firstSlice.isEmpty() && firstSlice.size() < text.size());
+        QVERIFY(text.startsWith(firstSlice));
+        QVERIFY(!bar->isHidden());
+        QGuiApplication::clipboard()->clear();
+        SettingsFixture::click<QPushButton>(&dialog, "copyAgain");
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(dialog.backupText(), text);
+
+        QSignalSpy shown(&dialog, &BackupExportedDialog::textShown);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(dialog.isTextShown());
+        QCOMPARE(view->toPlainText(), text);
+        QCOMPARE(view->textCursor().position(), 0);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        QVERIFY(bar->isHidden());
+    }
+
+    void closingTheDialogWhileItFillsIsSafe()
+    {
+        QPointer<BackupExportedDialog> dialog = new BackupExportedDialog(longBackupText(64));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        // One turn of the loop: the fill is under way, far from its end.
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog->isTextShown());
+        SettingsFixture::click<QPushButton>(dialog, "done");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog.isNull());
+        // The turns the fill would have taken pass without it.
+        QVERIFY(passTurns(20));
+    }
+
+    // While an import runs nothing else starts: an import, an export or the
+    // import dialog asked for meanwhile is ignored, and the buttons are off.
+    void oneBackupTaskAtATime()
+    {
+        SettingsFixture f;
+        QSignalSpy done(f.screen.get(), &SettingsScreen::importFinished);
+        auto *exportButton = f.screen->findChild<QPushButton *>(QStringLiteral("exportBackup"));
+        auto *importButton = f.screen->findChild<QPushButton *>(QStringLiteral("importBackup"));
+        f.screen->runImport(QStringLiteral("{\"folders\": [{\"uuid\": \"f1\", \"name\": \"A\"}]}"));
+        QVERIFY(f.screen->isBusy());
+        QVERIFY(!exportButton->isEnabled() && !importButton->isEnabled());
+        f.screen->runImport(QStringLiteral("{\"folders\": [{\"uuid\": \"f2\", \"name\": \"B\"}]}"));
+        f.screen->exportBackup();
+        f.screen->importBackup();
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done.first().first().toString(), QStringLiteral("Imported 1 folder."));
+        QVERIFY(!f.screen->isBusy());
+        QVERIFY(exportButton->isEnabled() && importButton->isEnabled());
+        // Anything wrongly started would have ended by now.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(passTurns(20));
+        QCOMPARE(done.size(), 1);
+        QVERIFY(f.exported.isNull() && f.importing.isNull());
+        const auto folders = f.db().allFolders();
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(folders.first()->uuid, QStringLiteral("f1"));
+    }
+
+    // The screen goes while the backup is still being read: the reading
+    // ends unheard, and neither the copy nor the import happens.
+    void closingTheScreenMidImportIsSafe()
+    {
+        SettingsFixture f;
+        const NotePtr note = f.putNote(QStringLiteral("exported"));
+        const QString text = f.exportNow();
+        QVERIFY(!text.isEmpty());
+        note->title = QStringLiteral("changed since");
+        f.db().putNote(note);
+        bool finished = false;
+        QObject::connect(f.screen.get(), &SettingsScreen::importFinished, [&finished] { finished = true; });
+        f.screen->runImport(text);
+        f.screen.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(passTurns(20));
+        QVERIFY(!finished);
+        QCOMPARE(f.db().noteByUuid(note->uuid)->title, QStringLiteral("changed since"));
+        QVERIFY(AutomaticBackups(f.backupsFolder()).list().isEmpty());
     }
 
     void restoringAnAutomaticBackupUndoesTheImport()

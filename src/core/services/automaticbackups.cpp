@@ -2,7 +2,6 @@
 
 #include "database/tallowickdatabase.h"
 #include "services/importfailederror.h"
-#include "util/json.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,25 +19,9 @@ const QString kSuffix = QStringLiteral(".json");
 // Sorts by time as text; UTC so the order survives zone changes.
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 
-// True when the import would store at least one record: the same test the
-// import makes before storing, so a refused text never costs a copy.
-bool canImportSomething(const QString &text)
+ImportFailedError copyFailed(const std::exception &e)
 {
-    const QByteArray utf8 = text.trimmed().toUtf8();
-    if (utf8.isEmpty())
-        return false;
-    const auto parsed = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (!parsed || !parsed->is_object())
-        return false;
-    for (const char *key : {"notes", "folders", "tags", "sprints", "schedules", "locationPresets"}) {
-        const auto *v = parsed->get_object().if_contains(key);
-        if (!v || !v->is_array())
-            continue;
-        for (const auto &e : v->get_array())
-            if (e.is_object())
-                return true;
-    }
-    return false;
+    return ImportFailedError(std::string("no automatic backup could be saved first (") + e.what() + ")");
 }
 
 bool vaultIsEmpty(const TallowickDatabase &db)
@@ -116,18 +99,35 @@ void AutomaticBackups::prune() const
         QFile::remove(entries.at(i).path);
 }
 
+std::string AutomaticBackups::textBeforeImport(const BackupService &backup, const TallowickDatabase &database)
+{
+    if (vaultIsEmpty(database))
+        return std::string();
+    try {
+        return backup.exportJsonUtf8();
+    } catch (const std::exception &e) {
+        throw copyFailed(e);
+    }
+}
+
+void AutomaticBackups::saveBeforeImport(const std::string &utf8)
+{
+    if (utf8.empty())
+        return;
+    try {
+        save(utf8);
+    } catch (const std::exception &e) {
+        throw copyFailed(e);
+    }
+}
+
 ImportResult AutomaticBackups::guardedImport(BackupService &backup, TallowickDatabase &database,
                                              const QString &text)
 {
-    if (canImportSomething(text) && !vaultIsEmpty(database)) {
-        try {
-            save(backup.exportJsonUtf8());
-        } catch (const std::exception &e) {
-            throw ImportFailedError(std::string("no automatic backup could be saved first (") + e.what() +
-                                    ")");
-        }
-    }
-    return backup.importJson(text);
+    // A text refused before anything is stored raises here, before a copy.
+    const DecodedBackup decoded = BackupService::decode(text);
+    saveBeforeImport(textBeforeImport(backup, database));
+    return backup.apply(decoded);
 }
 
 } // namespace tallowick

@@ -46,6 +46,13 @@ public:
     // copy that cannot be written stops the import before anything is
     // stored, with ImportFailedError naming why.
     ImportResult guardedImport(BackupService &backup, TallowickDatabase &database, const QString &text);
+    // The copy guardedImport takes between reading the text and storing it,
+    // in two halves for callers that run them apart: the vault's backup
+    // text (empty when the vault is empty: no copy is needed), then saving
+    // it (nothing for an empty text). Both raise ImportFailedError naming
+    // why the copy could not be made.
+    static std::string textBeforeImport(const BackupService &backup, const TallowickDatabase &database);
+    void saveBeforeImport(const std::string &utf8);
 
     // Writes `utf8` to `path` atomically; raises std::runtime_error naming
     // the reason when it cannot.

@@ -69,21 +69,38 @@ std::vector<const boost::json::object *> objectsUnder(const boost::json::object 
     return out;
 }
 
-// Decodes and stores one record at a time; the first failure ends the import
-// with everything before it stored.
-template<class T, class Put>
-qsizetype importEach(const boost::json::object &document, const char *key, Put put)
+// Reads the object records of one collection into `out`, in order. The
+// first record that does not decode ends the reading: its error goes to
+// `failure` and false is returned.
+template<class T>
+bool decodeEach(const boost::json::object &document, const char *key, QList<std::shared_ptr<T>> &out,
+                std::optional<ImportFailedError> &failure)
 {
-    qsizetype count = 0;
-    for (const auto *o : objectsUnder(document, key)) {
+    const auto objects = objectsUnder(document, key);
+    out.reserve(qsizetype(objects.size()));
+    for (const auto *o : objects) {
         try {
-            put(std::make_shared<T>(T::fromJson(*o)));
+            out.append(std::make_shared<T>(T::fromJson(*o)));
+        } catch (const std::exception &e) {
+            failure.emplace(e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stores one record at a time; the first failure ends the import with
+// everything before it stored.
+template<class Ptr, class Put>
+void storeEach(const QList<Ptr> &records, Put put)
+{
+    for (const auto &r : records) {
+        try {
+            put(r);
         } catch (const std::exception &e) {
             throw ImportFailedError(e.what());
         }
-        ++count;
     }
-    return count;
 }
 
 } // namespace
@@ -130,11 +147,21 @@ QString BackupService::exportJson() const
 
 ImportResult BackupService::importJson(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return importJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+    return apply(decode(text));
 }
 
 ImportResult BackupService::importJson(std::string_view utf8)
+{
+    return apply(decode(utf8));
+}
+
+DecodedBackup BackupService::decode(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return decode(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+DecodedBackup BackupService::decode(std::string_view utf8)
 {
     std::string storage;
     const std::string_view text = trimmed(utf8, storage);
@@ -149,42 +176,48 @@ ImportResult BackupService::importJson(std::string_view utf8)
         throw BackupFormatError(kNotObject);
     const boost::json::object &document = parsed.get_object();
 
-    // Notes are decoded in order up to the first failure and stored as one
-    // write: the same records end up stored as with one write per record,
-    // and a large vault imports in one commit instead of thousands.
-    QList<NotePtr> notes;
-    std::optional<ImportFailedError> noteFailure;
-    for (const auto *o : objectsUnder(document, "notes")) {
+    DecodedBackup out;
+    // Each collection is read only when the ones before it were read whole.
+    [[maybe_unused]] const bool readAll = decodeEach(document, "notes", out.notes, out.failure) &&
+                                          decodeEach(document, "folders", out.folders, out.failure) &&
+                                          decodeEach(document, "tags", out.tags, out.failure) &&
+                                          decodeEach(document, "sprints", out.sprints, out.failure) &&
+                                          decodeEach(document, "schedules", out.schedules, out.failure) &&
+                                          decodeEach(document, "locationPresets", out.presets, out.failure);
+    if (!out.failure && out.notes.isEmpty() && out.folders.isEmpty() && out.tags.isEmpty() &&
+        out.sprints.isEmpty() && out.schedules.isEmpty() && out.presets.isEmpty())
+        throw BackupFormatError(kNothingFound);
+    return out;
+}
+
+ImportResult BackupService::apply(const DecodedBackup &backup)
+{
+    // Notes are stored as one write: the same records end up stored as with
+    // one write per record, and a large vault imports in one commit instead
+    // of thousands.
+    if (!backup.notes.isEmpty()) {
         try {
-            notes.append(std::make_shared<Note>(Note::fromJson(*o)));
-        } catch (const std::exception &e) {
-            noteFailure.emplace(e.what());
-            break;
-        }
-    }
-    if (!notes.isEmpty()) {
-        try {
-            m_database.putNotesBulk(notes);
+            m_database.putNotesBulk(backup.notes);
         } catch (const std::exception &e) {
             throw ImportFailedError(e.what());
         }
     }
-    if (noteFailure)
-        throw *noteFailure;
-
     TallowickDatabase &db = m_database;
-    const qsizetype folders = importEach<Folder>(document, "folders", [&db](auto r) { db.putFolder(r); });
-    const qsizetype tags = importEach<Tag>(document, "tags", [&db](auto r) { db.putTag(r); });
-    const qsizetype sprints = importEach<Sprint>(document, "sprints", [&db](auto r) { db.putSprint(r); });
-    const qsizetype schedules =
-        importEach<Schedule>(document, "schedules", [&db](auto r) { db.putSchedule(r); });
-    const qsizetype presets =
-        importEach<LocationPreset>(document, "locationPresets", [&db](auto r) { db.putLocationPreset(r); });
+    storeEach(backup.folders, [&db](const auto &r) { db.putFolder(r); });
+    storeEach(backup.tags, [&db](const auto &r) { db.putTag(r); });
+    storeEach(backup.sprints, [&db](const auto &r) { db.putSprint(r); });
+    storeEach(backup.schedules, [&db](const auto &r) { db.putSchedule(r); });
+    storeEach(backup.presets, [&db](const auto &r) { db.putLocationPreset(r); });
+    // Reading stopped at the failing record, so every record before it is
+    // stored by now and none after it was read.
+    if (backup.failure)
+        throw *backup.failure;
 
     QStringList parts;
-    const std::pair<qsizetype, const char *> counted[] = {{notes.size(), "note"}, {folders, "folder"},
-                                                          {tags, "tag"},          {sprints, "sprint"},
-                                                          {schedules, "routine"}, {presets, "preset"}};
+    const std::pair<qsizetype, const char *> counted[] = {
+        {backup.notes.size(), "note"},        {backup.folders.size(), "folder"},
+        {backup.tags.size(), "tag"},          {backup.sprints.size(), "sprint"},
+        {backup.schedules.size(), "routine"}, {backup.presets.size(), "preset"}};
     for (const auto &[count, word] : counted)
         if (count > 0)
             parts.append(plural(count, word));

@@ -3,8 +3,10 @@
 namespace tallowick {
 
 namespace {
-// Touched only from the event-loop thread, like every clock reader.
-ClockOverride *g_newest = nullptr;
+// Per thread: an override governs the thread that made it (the event-loop
+// thread), and a worker thread reading records reads the system clock
+// without racing the loop's overrides.
+thread_local ClockOverride *g_newest = nullptr;
 } // namespace
 
 ClockOverride::ClockOverride(std::function<Timestamp()> clock)

@@ -9,7 +9,8 @@ namespace tallowick {
 // While an override lives, isotime::now() reads its clock instead of the
 // system clock. The program never makes one; tests that play several devices
 // in one process use it to give each device its own, skewed, repeatable
-// clock. Overrides nest: the newest one alive is the one read.
+// clock. Overrides nest: the newest one alive is the one read. An override
+// applies only on the thread that made it.
 class ClockOverride
 {
 public:

@@ -4,13 +4,24 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tallowick {
+
+namespace {
+// How long one turn of the loop may spend adding slices: under a frame.
+constexpr qint64 kFillTurnMs = 12;
+} // namespace
 
 BackupExportedDialog::BackupExportedDialog(const QString &backupText, QWidget *parent)
     : QDialog(parent)
@@ -36,8 +47,7 @@ BackupExportedDialog::BackupExportedDialog(const QString &backupText, QWidget *p
     body->setTextFormat(Qt::PlainText);
     layout->addWidget(body);
 
-    // A plain-text view lays out lazily, so a backup of many megabytes opens
-    // at once; it stays selectable but not editable.
+    // Selectable but not editable.
     m_view = new QPlainTextEdit(this);
     m_view->setObjectName(QStringLiteral("backupText"));
     m_view->setReadOnly(true);
@@ -48,8 +58,33 @@ BackupExportedDialog::BackupExportedDialog(const QString &backupText, QWidget *p
     mono.setPixelSize(12);
     m_view->setFont(mono);
     m_view->setMaximumHeight(kMaxTextHeight);
-    m_view->setPlainText(m_text);
+    // Nobody edits this text: filling it records no undo steps.
+    m_view->document()->setUndoRedoEnabled(false);
     layout->addWidget(m_view);
+
+    m_fillProgress = new QProgressBar(this);
+    m_fillProgress->setObjectName(QStringLiteral("fillProgress"));
+    m_fillProgress->setRange(0, 1000);
+    m_fillProgress->setTextVisible(false);
+    m_fillProgress->setMaximumHeight(4);
+    // Its place stays when it hides, so the dialog does not jump at the end.
+    QSizePolicy keep = m_fillProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_fillProgress->setSizePolicy(keep);
+    layout->addWidget(m_fillProgress);
+
+    m_fillTimer = new QTimer(this);
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, &BackupExportedDialog::fillTurn);
+    // The top of the text shows with the dialog; the rest follows. The
+    // view's cursor sat where the first slice went in and was pushed to its
+    // end: back to the start, where later slices leave it alone.
+    showSlice();
+    m_view->moveCursor(QTextCursor::Start);
+    if (isTextShown())
+        m_fillProgress->hide();
+    else
+        m_fillTimer->start();
 
     m_outcome = new QLabel(this);
     m_outcome->setObjectName(QStringLiteral("saveOutcome"));
@@ -77,6 +112,35 @@ BackupExportedDialog::BackupExportedDialog(const QString &backupText, QWidget *p
     connect(save, &QPushButton::clicked, this, &BackupExportedDialog::saveRequested);
     connect(copy, &QPushButton::clicked, this, &BackupExportedDialog::copyAgain);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void BackupExportedDialog::showSlice()
+{
+    qsizetype end = std::min(m_shown + kFillSlice, m_text.size());
+    // A surrogate pair stays in one slice.
+    if (end < m_text.size() && m_text.at(end - 1).isHighSurrogate())
+        --end;
+    // At the document's end through a cursor of its own, so the view's own
+    // cursor and scroll position stay where the reader left them.
+    QTextCursor cursor(m_view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(m_text.mid(m_shown, end - m_shown));
+    m_shown = end;
+    m_fillProgress->setValue(int(m_shown * 1000 / std::max<qsizetype>(m_text.size(), 1)));
+}
+
+void BackupExportedDialog::fillTurn()
+{
+    QElapsedTimer turn;
+    turn.start();
+    do
+        showSlice();
+    while (!isTextShown() && turn.elapsed() < kFillTurnMs);
+    if (!isTextShown())
+        return;
+    m_fillTimer->stop();
+    m_fillProgress->hide();
+    Q_EMIT textShown();
 }
 
 void BackupExportedDialog::copyAgain()

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -24,10 +25,40 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tallowick {
 
 using namespace settingswidgets;
+
+namespace {
+
+// What reading a backup text gave: the records, or the message to show.
+struct ReadOutcome
+{
+    std::shared_ptr<const DecodedBackup> decoded;
+    QString message;
+};
+
+// The snack bar's text for an import that stopped with `e`.
+QString importMessage(const std::exception &e)
+{
+    if (dynamic_cast<const BackupFormatError *>(&e) || dynamic_cast<const ImportFailedError *>(&e))
+        return errorText(e);
+    return QStringLiteral("Import failed: ") + errorText(e);
+}
+
+// Runs on a worker thread: touches nothing but the text it is given.
+ReadOutcome readBackup(const QString &text)
+{
+    try {
+        return ReadOutcome{std::make_shared<const DecodedBackup>(BackupService::decode(text)), QString()};
+    } catch (const std::exception &e) {
+        return ReadOutcome{nullptr, importMessage(e)};
+    }
+}
+
+} // namespace
 
 BackupSection::BackupSection(TallowickDatabase &database, QWidget *parent)
     : SettingsCard(parent)
@@ -54,6 +85,7 @@ BackupSection::BackupSection(TallowickDatabase &database, QWidget *parent)
     autoButton->setProperty("tallowickOutlined", true);
     autoButton->setToolTip(QStringLiteral("Copies of the vault saved before each import"));
     card->body()->addWidget(buttonRow({exportButton, importButton, autoButton}, card));
+    m_actions = {exportButton, importButton, autoButton};
 
     m_progressRow = new QWidget(card);
     m_progressRow->setObjectName(QStringLiteral("backupProgress"));
@@ -98,47 +130,58 @@ QString BackupSection::dataDir() const
 
 bool BackupSection::isBusy() const
 {
-    return m_longSteps > 0;
+    return m_busy;
 }
 
-void BackupSection::runWithProgress(const QString &label, std::function<void()> step)
+void BackupSection::beginLongWork(const QString &label)
 {
-    ++m_longSteps;
+    m_busy = true;
+    for (QPushButton *button : std::as_const(m_actions))
+        button->setEnabled(false);
     m_progressLabel->setText(label);
     m_progressRow->show();
     if (m_progressRow->isVisible())
         m_progressRow->repaint();
-    QPointer<BackupSection> self(this);
-    // The next turn of the loop: the dialog that asked has closed and the
-    // progress line is on screen before the work starts.
-    QTimer::singleShot(0, this, [self, step = std::move(step)] {
-        if (!self)
-            return;
-        step();
-        if (--self->m_longSteps == 0)
-            self->m_progressRow->hide();
-    });
+}
+
+void BackupSection::endLongWork()
+{
+    m_busy = false;
+    for (QPushButton *button : std::as_const(m_actions))
+        button->setEnabled(true);
+    m_progressRow->hide();
 }
 
 void BackupSection::exportBackup()
 {
-    QPointer<BackupSection> self(this);
-    runWithProgress(QStringLiteral("Exporting…"), [self] {
-        QString text;
+    if (isBusy())
+        return;
+    beginLongWork(QStringLiteral("Exporting…"));
+    // A turn of the loop per step, the first after the progress line has
+    // painted: the vault as backup text, then the clipboard and the dialog,
+    // which opens at once and fills its view over the turns that follow.
+    QTimer::singleShot(0, this, [this] {
+        auto utf8 = std::make_shared<std::string>();
         try {
-            text = self->m_backup->exportJson();
+            *utf8 = m_backup->exportJsonUtf8();
         } catch (const std::exception &e) {
-            self->toast(QStringLiteral("Export failed: ") + errorText(e));
+            endLongWork();
+            toast(QStringLiteral("Export failed: ") + errorText(e));
             return;
         }
-        QGuiApplication::clipboard()->setText(text);
-        auto *dialog = new BackupExportedDialog(text, self->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &BackupExportedDialog::saveRequested, self,
-                [self, dialog] { self->saveBackupToFile(dialog); });
-        dialog->open();
-        Q_EMIT self->backupExported(dialog);
+        QTimer::singleShot(0, this, [this, utf8] { showExported(QString::fromStdString(*utf8)); });
     });
+}
+
+void BackupSection::showExported(const QString &text)
+{
+    endLongWork();
+    QGuiApplication::clipboard()->setText(text);
+    auto *dialog = new BackupExportedDialog(text, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &BackupExportedDialog::saveRequested, this, [this, dialog] { saveBackupToFile(dialog); });
+    dialog->open();
+    Q_EMIT backupExported(dialog);
 }
 
 void BackupSection::saveBackupToFile(BackupExportedDialog *dialog)
@@ -161,6 +204,8 @@ void BackupSection::saveBackupToFile(BackupExportedDialog *dialog)
 
 void BackupSection::importBackup()
 {
+    if (isBusy())
+        return;
     auto *dialog = new ImportBackupDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<BackupSection> self(this);
@@ -194,26 +239,71 @@ void BackupSection::openBackupFile(ImportBackupDialog *dialog)
 
 void BackupSection::runImport(const QString &text)
 {
-    QPointer<BackupSection> self(this);
-    runWithProgress(QStringLiteral("Importing…"), [self, text] {
-        QString message;
-        try {
-            AutomaticBackups copies(AutomaticBackups::folderFor(self->dataDir()));
-            message = copies.guardedImport(*self->m_backup, self->m_database, text).message;
-        } catch (const BackupFormatError &e) {
-            message = errorText(e);
-        } catch (const ImportFailedError &e) {
-            message = errorText(e);
-        } catch (const std::exception &e) {
-            message = QStringLiteral("Import failed: ") + errorText(e);
-        }
-        self->toast(message);
-        Q_EMIT self->importFinished(message);
+    if (isBusy())
+        return;
+    beginLongWork(QStringLiteral("Importing…"));
+    // Parsing and decoding a large backup holds a core for hundreds of
+    // milliseconds (bench_settingsbackup measures it), so that step alone
+    // runs on a worker thread: it reads only the text and touches neither
+    // the vault nor any object of this thread. The copy and every write stay
+    // on the event-loop thread. The watcher belongs to this section: if the
+    // section goes first, the outcome is dropped unread.
+    auto *reading = new QFutureWatcher<ReadOutcome>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        const ReadOutcome outcome = reading->result();
+        reading->deleteLater();
+        if (outcome.decoded)
+            saveCopyThenApply(outcome.decoded);
+        else
+            finishImport(outcome.message);
     });
+    reading->setFuture(QtConcurrent::run(readBackup, text));
+}
+
+void BackupSection::saveCopyThenApply(const std::shared_ptr<const DecodedBackup> &decoded)
+{
+    // The copy of the vault as it is now: its text in this turn, the file
+    // in the next, the import's writes in the one after.
+    auto copy = std::make_shared<std::string>();
+    try {
+        *copy = AutomaticBackups::textBeforeImport(*m_backup, m_database);
+    } catch (const std::exception &e) {
+        finishImport(importMessage(e));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, copy, decoded] {
+        try {
+            AutomaticBackups(AutomaticBackups::folderFor(dataDir())).saveBeforeImport(*copy);
+        } catch (const std::exception &e) {
+            finishImport(importMessage(e));
+            return;
+        }
+        QTimer::singleShot(0, this, [this, decoded] { applyImport(decoded); });
+    });
+}
+
+void BackupSection::applyImport(const std::shared_ptr<const DecodedBackup> &decoded)
+{
+    QString message;
+    try {
+        message = m_backup->apply(*decoded).message;
+    } catch (const std::exception &e) {
+        message = importMessage(e);
+    }
+    finishImport(message);
+}
+
+void BackupSection::finishImport(const QString &message)
+{
+    endLongWork();
+    toast(message);
+    Q_EMIT importFinished(message);
 }
 
 void BackupSection::showAutomaticBackups()
 {
+    if (isBusy())
+        return;
     const AutomaticBackups copies(AutomaticBackups::folderFor(dataDir()));
     const QList<AutomaticBackups::Entry> entries = copies.list();
     if (entries.isEmpty()) {

@@ -2,15 +2,16 @@
 
 #include "settings/settingscard.h"
 
-#include <functional>
 #include <memory>
 
 class QLabel;
+class QPushButton;
 
 namespace tallowick {
 
 class BackupExportedDialog;
 class BackupService;
+struct DecodedBackup;
 class DialogRunner;
 class FileDialogRunner;
 class ImportBackupDialog;
@@ -19,8 +20,9 @@ class TallowickDatabase;
 // "Backup & Transfer" on the settings page: export to the clipboard (and a
 // file), import from pasted text (or a file), and the automatic copies of
 // the vault taken before every import, any of which can be restored through
-// the same import. Export and import show a progress line and let the
-// window paint it before they run.
+// the same import. Export and import show a progress line while they run,
+// each a few steps that leave the window answering in between; one runs at
+// a time.
 class BackupSection : public SettingsCard
 {
     Q_OBJECT
@@ -34,9 +36,11 @@ public:
 
     void exportBackup();
     void importBackup();
-    // Imports a backup text after the window has shown the progress line.
+    // Imports a backup text in steps: reading it, the automatic copy of the
+    // vault, storing it. Ignored while an export or import runs.
     void runImport(const QString &text);
     void showAutomaticBackups();
+    // An export or import is running; the section's buttons are disabled.
     bool isBusy() const;
 
 Q_SIGNALS:
@@ -49,9 +53,13 @@ Q_SIGNALS:
 private:
     void toast(const QString &message);
     QString dataDir() const;
-    // Shows the progress line with `label`, lets the window paint it, then
-    // runs `step` and hides the line again.
-    void runWithProgress(const QString &label, std::function<void()> step);
+    void beginLongWork(const QString &label);
+    void endLongWork();
+    void showExported(const QString &text);
+    // The import's later steps, each in a turn of the loop of its own.
+    void saveCopyThenApply(const std::shared_ptr<const DecodedBackup> &decoded);
+    void applyImport(const std::shared_ptr<const DecodedBackup> &decoded);
+    void finishImport(const QString &message);
     void saveBackupToFile(BackupExportedDialog *dialog);
     void openBackupFile(ImportBackupDialog *dialog);
 
@@ -59,7 +67,8 @@ private:
     std::unique_ptr<BackupService> m_backup;
     DialogRunner *m_dialogs;
     FileDialogRunner *m_files;
-    int m_longSteps = 0;
+    bool m_busy = false;
+    QList<QPushButton *> m_actions;
     QWidget *m_progressRow;
     QLabel *m_progressLabel;
 };

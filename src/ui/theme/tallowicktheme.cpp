@@ -308,6 +308,11 @@ QString TallowickTheme::styleSheet() const
              .arg(rgba(thumb), rgba(thumbHover), rgba(thumbDrag));
     s += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n")
              .arg(rgba(divider));
+    // Outlined buttons fade when off, as the filled ones do.
+    s += QStringLiteral(
+             "QPushButton[tallowickOutlined=\"true\"]:disabled { background: transparent; color: %1;"
+             " border: 1px solid %2; }\n")
+             .arg(rgba(mutedText), rgba(op(mutedText, 0.45)));
     return s;
 }
 
