@@ -20,6 +20,24 @@ QByteArray oneLine(QByteArray line)
     return line;
 }
 
+// Whether the bytes read so far hold one whole answer: its head and as many
+// body bytes as its Content-Length gives (none when it gives none).
+bool answerComplete(const QByteArray &answer, bool bodiless)
+{
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    if (bodiless)
+        return true;
+    qsizetype length = 0;
+    for (const QByteArray &line : answer.left(headEnd).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+            length = line.mid(colon + 1).trimmed().toLongLong();
+    }
+    return answer.size() - (headEnd + 4) >= length;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -68,10 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (socket.state() != QAbstractSocket::ConnectedState)
         return 0;
     socket.write(request);
-    // Commands that take long (a LAN scan) answer later; the next inputs find
-    // them still running, as concurrent callers would.
-    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
+    // The server keeps the connection open after answering, so the answer's
+    // end is found by its length. Commands that take long (a LAN scan) answer
+    // later; the next inputs find them still running, as concurrent callers
+    // would.
+    QByteArray answer;
+    const bool bodiless = method.toUpper() == "HEAD";
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired() &&
+           !answerComplete(answer, bodiless)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    (void)socket.readAll();
+        answer += socket.readAll();
+    }
     return 0;
 }

@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tallowick;
-    BackupService backup(FuzzSupport::vault());
+    FuzzSupport::FreshVault vault;
+    BackupService backup(*vault.db);
     try {
         backup.importJson(FuzzSupport::text(data, size));
     } catch (const BackupFormatError &) {

@@ -9,7 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tallowick;
-    TallowickDatabase &vault = FuzzSupport::vault();
     KnowledgeImportPlan plan;
     try {
         plan = KnowledgeImporter().planFromJson(FuzzSupport::text(data, size));
@@ -18,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const DecodeError &) {
         return 0;
     }
-    NoteRepository(vault).applyImportPlan(plan);
+    FuzzSupport::FreshVault vault;
+    NoteRepository(*vault.db).applyImportPlan(plan);
     return 0;
 }

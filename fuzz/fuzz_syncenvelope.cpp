@@ -9,6 +9,7 @@
 #include "sync/synclink.h"
 #include "sync/syncservice.h"
 #include "sync/syncwire.h"
+#include "util/json.h"
 
 #include <QList>
 
@@ -27,23 +28,27 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tallowick;
-    static TallowickDatabase &vault = FuzzSupport::vault();
-    static SettingsService settings(vault.prefs());
-    static IdentityService identity(vault.prefs());
-    static DropLink link;
-    // The device under attack: one vault, trusting the peer "fuzz-peer".
-    static SyncService *sync = [] {
-        settings.init();
-        identity.init(QStringLiteral("Fuzz Desk"), QStringLiteral("desktop"));
-        identity.trustPeerManual(QStringLiteral("fuzz-peer"), QStringLiteral("Fuzz Peer"),
-                                 QStringLiteral("ABC123"));
-        auto *s = new SyncService(vault);
-        s->attach(&identity, &settings);
-        s->setLink(&link);
-        return s;
-    }();
     if (size == 0)
         return 0;
+    // The device under attack, fresh for every input: its own vault of the
+    // fixed vault id the seeds name, trusting the peer "fuzz-peer".
+    FuzzSupport::FreshVault vault;
+    VaultIdentity shared;
+    shared.vaultId = QStringLiteral("usr_00000000000000f0");
+    shared.vaultSecretHex = QStringLiteral("00").repeated(32);
+    vault.db->prefs().setText(IdentityService::kVaultKey,
+                              QString::fromStdString(json::compact(shared.toJson())));
+    SettingsService settings(vault.db->prefs());
+    settings.init();
+    IdentityService identity(vault.db->prefs());
+    identity.init(QStringLiteral("Fuzz Desk"), QStringLiteral("desktop"));
+    identity.trustPeerManual(QStringLiteral("fuzz-peer"), QStringLiteral("Fuzz Peer"),
+                             QStringLiteral("ABC123"));
+    DropLink link;
+    SyncService sync(*vault.db);
+    sync.attach(&identity, &settings);
+    sync.setLink(&link);
+
     const auto origin = (data[0] & 1) ? SyncService::Origin::clientConnection : SyncService::Origin::host;
     const QByteArray rest(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const QList<QByteArray> lines = rest.split('\n');
@@ -51,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string error;
         const auto envelope = syncwire::decode(QString::fromUtf8(lines[i]), error);
         if (envelope)
-            sync->handleIncoming(*envelope, origin);
+            sync.handleIncoming(*envelope, origin);
     }
+    sync.setLink(nullptr);
     return 0;
 }

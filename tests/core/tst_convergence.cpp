@@ -13,11 +13,12 @@ class TestConvergence : public QObject
     Q_OBJECT
 
     static constexpr int kOperations = 50;
-    // Seeds 11, 12 and 14 are among those that once diverged (one conflict
-    // copy made against two winners); the set stays small enough for a short
-    // run under the sanitizers. Longer runs of fresh seeds belong to
-    // scripts/fuzz.
-    static constexpr int kFixedSeeds = 16;
+    // Seeds 11, 12 and 14 once diverged (one conflict copy made against two
+    // winners), 111 and 134 too (two devices changing the same version at the
+    // same instant). A schedule costs about 0.7 s of one core under the
+    // sanitizers, so the set takes two to three minutes; longer runs of fresh
+    // seeds belong to scripts/fuzz.
+    static constexpr int kFixedSeeds = 200;
 
     static QString report(quint64 seed, const QStringList &faults, const ConvergenceWorld &world,
                           bool withLog)

@@ -318,6 +318,37 @@ private Q_SLOTS:
         QCOMPARE(d.peerCache()[0].host, QStringLiteral("10.0.0.3"));
     }
 
+    // Anyone on the LAN can announce under endless device ids: the cache
+    // keeps a bounded number, pushing out the device heard least recently,
+    // while a real peer that goes on announcing keeps its place.
+    void cacheStaysBoundedUnderAFloodOfDeviceIds()
+    {
+        LanDiscovery d;
+        d.handleDatagram(wire(makeAd(QStringLiteral("dev_home"), QStringLiteral("Home"))), kSender);
+        d.handleDatagram(wire(makeAd(QStringLiteral("dev_gone"), QStringLiteral("Gone"))), kSender);
+        for (int i = 0; i < 1000; ++i) {
+            const QString id = QStringLiteral("dev_f%1").arg(i, 4, 10, QLatin1Char('0'));
+            d.handleDatagram(wire(makeAd(id, QStringLiteral("Flood"))), kSender);
+            if (i % 50 == 49)
+                d.handleDatagram(wire(makeAd(QStringLiteral("dev_home"), QStringLiteral("Home %1").arg(i))),
+                                 kSender);
+        }
+        const QList<DiscoveryAdvertisement> cache = d.peerCache();
+        QCOMPARE(cache.size(), 64);
+        QCOMPARE(cache.first().deviceId, QStringLiteral("dev_home"));
+        QCOMPARE(cache.first().deviceName, QStringLiteral("Home 999"));
+        QCOMPARE(cache[1].deviceId, QStringLiteral("dev_f0937"));
+        QCOMPARE(cache.last().deviceId, QStringLiteral("dev_f0999"));
+        QVERIFY(!idsOf(cache).contains(QStringLiteral("dev_gone")));
+        QVERIFY(!idsOf(cache).contains(QStringLiteral("dev_f0936")));
+        // A scan starts from the bounded cache.
+        auto scan = d.discover(kLanPort);
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 15000);
+        QCOMPARE(scan.result().size(), 64);
+        QCOMPARE(scan.result().first().deviceId, QStringLiteral("dev_f0937"));
+        QCOMPARE(scan.result().last().deviceId, QStringLiteral("dev_home"));
+    }
+
     void announceTargets_data()
     {
         QTest::addColumn<QString>("host");

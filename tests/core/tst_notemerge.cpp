@@ -66,8 +66,6 @@ private Q_SLOTS:
             << 4LL << 1LL << false << true << false << other << lb << true << true;
         QTest::newRow("equal version, earlier time")
             << 4LL << -1LL << false << true << false << other << lb << false << false;
-        QTest::newRow("equal version, equal time")
-            << 4LL << 0LL << false << true << false << other << lb << false << false;
         QTest::newRow("tombstoned local loses without a copy")
             << 5LL << 0LL << true << true << false << other << other << true << false;
         // A delete from the other device over a live note here.
@@ -262,6 +260,50 @@ private Q_SLOTS:
         const NoteMergeResult there = Note::mergeLww(deleted, live);
         QVERIFY(!here.conflict && !there.conflict);
         QCOMPARE(here.winner.tombstone, there.winner.tombstone);
+    }
+
+    // Two devices changed the same version at the same instant, each its own
+    // way: both pick the same state, and the text that loses survives in a
+    // copy on the device that held it.
+    void fullTieOverDifferentTextPicksOneStateAndKeepsTheOther_data()
+    {
+        QTest::addColumn<QString>("otherTitle");
+        QTest::addColumn<QString>("otherBody");
+        QTest::addColumn<bool>("otherTombstone");
+        QTest::newRow("other body") << QStringLiteral("Local title") << QStringLiteral("local body milk")
+                                    << false;
+        QTest::newRow("other title") << QStringLiteral("Lamp") << QStringLiteral("local body") << false;
+        QTest::newRow("deleted there, edited here")
+            << QStringLiteral("Local title") << QStringLiteral("local body") << true;
+    }
+    void fullTieOverDifferentTextPicksOneStateAndKeepsTheOther()
+    {
+        QFETCH(QString, otherTitle);
+        QFETCH(QString, otherBody);
+        QFETCH(bool, otherTombstone);
+        const Note base = localNote();
+        Note here = base;
+        here.body = QStringLiteral("local body tape");
+        Note there = base;
+        there.title = otherTitle;
+        there.body = otherBody;
+        there.tombstone = otherTombstone;
+        QVERIFY(here.losesTo(there) != there.losesTo(here));
+        const NoteMergeResult onHere = Note::mergeLww(here, there);
+        const NoteMergeResult onThere = Note::mergeLww(there, here);
+        QCOMPARE(onHere.winner.title, onThere.winner.title);
+        QCOMPARE(onHere.winner.body, onThere.winner.body);
+        QCOMPARE(onHere.winner.tombstone, onThere.winner.tombstone);
+        const Note &loser = here.losesTo(there) ? here : there;
+        const std::optional<Note> &copy = here.losesTo(there) ? onHere.conflict : onThere.conflict;
+        QVERIFY(!(here.losesTo(there) ? onThere.conflict : onHere.conflict));
+        if (loser.tombstone) {
+            QVERIFY(!copy);
+            return;
+        }
+        QVERIFY(copy);
+        QVERIFY(copy->body.endsWith(QStringLiteral(" -->\n\n") + loser.body));
+        QCOMPARE(copy->fields.value(QStringLiteral("conflict_version")), QStringLiteral("4"));
     }
 
     // Two devices copied the same lost version, each against the winner it

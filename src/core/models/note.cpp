@@ -207,13 +207,11 @@ bool Note::losesTo(const Note &other) const
         return version < other.version;
     if (modifiedAt != other.modifiedAt)
         return other.modifiedAt > modifiedAt;
-    // A full tie between two states of the same text: the one conflict copy
-    // made on two devices against different winners, or two changes of pin,
-    // folder or deletion stamped at the same instant. Every device must pick
-    // the same state or they never agree, and no text is lost either way.
-    // A tie over different text keeps the local note.
-    if (title != other.title || body != other.body)
-        return false;
+    // A full tie: two devices changed the same version at the same instant
+    // (by their clocks), or made the one conflict copy against different
+    // winners. Keeping the local state would leave each device with its own
+    // for good, so every device picks the same state by its shared form; a
+    // losing text survives in a conflict copy like any other.
     return sharedForm(*this) < sharedForm(other);
 }
 

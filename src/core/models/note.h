@@ -83,7 +83,9 @@ public:
     void touchLocal();
 
     // Last-writer-wins: the higher version wins; on equal versions the
-    // strictly later modifiedAt wins, and a full tie keeps this note.
+    // strictly later modifiedAt wins. A full tie between two different states
+    // is decided the same way on every device (by their shared JSON form);
+    // identical states keep this note.
     bool losesTo(const Note &other) const;
     // Merges a note received for the same uuid. A remote win keeps the local
     // id and arrives clean; when it replaces a different title or body of a

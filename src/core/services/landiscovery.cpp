@@ -65,11 +65,12 @@ public:
         m_finished = true;
         m_step.stop();
         m_socket->close();
-        std::stable_sort(m_result.begin(), m_result.end(),
+        QList<DiscoveryAdvertisement> result = m_result.peers();
+        std::stable_sort(result.begin(), result.end(),
                          [](const DiscoveryAdvertisement &a, const DiscoveryAdvertisement &b) {
                              return a.deviceName < b.deviceName;
                          });
-        m_promise.addResult(m_result);
+        m_promise.addResult(result);
         m_promise.finish();
         deleteLater();
     }
@@ -96,21 +97,16 @@ private:
             const auto heard = readDatagram(d.data(), d.senderAddress());
             if (!heard || heard->query || !heard->ad || m_owner->isOwnOrAnonymous(*heard->ad))
                 continue;
-            const DiscoveryAdvertisement &ad = *heard->ad;
-            auto it = std::find_if(m_result.begin(), m_result.end(), [&](const DiscoveryAdvertisement &r) {
-                return r.deviceId == ad.deviceId;
-            });
-            if (it != m_result.end())
-                *it = ad;
-            else
-                m_result.append(ad);
-            m_owner->remember(ad);
+            // Bounded like the cache it starts from: a flood during the scan
+            // cannot grow its result without limit either.
+            m_result.remember(*heard->ad);
+            m_owner->remember(*heard->ad);
         }
     }
 
     LanDiscovery *m_owner;
     int m_port;
-    QList<DiscoveryAdvertisement> m_result;
+    PeerCache m_result;
     QPromise<QList<DiscoveryAdvertisement>> m_promise;
     QUdpSocket *m_socket = nullptr;
     QTimer m_step;
@@ -243,12 +239,7 @@ bool LanDiscovery::isOwnOrAnonymous(const DiscoveryAdvertisement &ad) const
 
 void LanDiscovery::remember(const DiscoveryAdvertisement &ad)
 {
-    auto it = std::find_if(m_cache.begin(), m_cache.end(),
-                           [&](const DiscoveryAdvertisement &c) { return c.deviceId == ad.deviceId; });
-    if (it != m_cache.end())
-        *it = ad;
-    else
-        m_cache.append(ad);
+    m_cache.remember(ad);
     Q_EMIT peerSeen(ad);
 }
 

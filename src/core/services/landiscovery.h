@@ -3,6 +3,7 @@
 #include "models/discoveryadvertisement.h"
 #include "services/discoveryerror.h"
 #include "services/lanhostpicker.h"
+#include "services/peercache.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -51,9 +52,11 @@ public:
     // ones heard on its own socket, sorted by device name. Never fails.
     QFuture<QList<DiscoveryAdvertisement>> discover(int port);
 
-    // Every peer ever heard in this process, in the order first heard, each
-    // with its latest announcement. Entries are never removed.
-    QList<DiscoveryAdvertisement> peerCache() const { return m_cache; }
+    // The peers heard in this process, in the order first heard, each with
+    // its latest announcement. Entries stay for the whole process unless more
+    // than PeerCache::kCapacity devices are heard; then the one heard least
+    // recently makes room.
+    QList<DiscoveryAdvertisement> peerCache() const { return m_cache.peers(); }
 
     // What the advertising socket does with one datagram.
     void handleDatagram(const QByteArray &payload, const QHostAddress &sender);
@@ -91,7 +94,7 @@ private:
     QUdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
     std::optional<DiscoveryAdvertisement> m_own;
-    QList<DiscoveryAdvertisement> m_cache;
+    PeerCache m_cache;
     QList<QPointer<Scan>> m_scans;
 };
 
