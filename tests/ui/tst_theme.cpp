@@ -18,6 +18,7 @@
 #include "vaultfixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -286,6 +287,34 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoPlaying(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoShowing(), 15000);
+    }
+
+    // The loop plays slowed: its own clock advances well under the wall
+    // clock's, and still advances (a rate given too early was once dropped,
+    // so the loop ran, and cost, at full speed).
+    void backdropPlaysSlowed()
+    {
+        VaultFixture v;
+        ServiceRegistry registry(*v.db);
+        TallowickApp app(registry);
+        app.resize(1280, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        TallowickBackdrop *backdrop = app.backdrop();
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoShowing() || backdrop->videoFailed(), 15000);
+        if (backdrop->videoFailed())
+            QSKIP("this machine cannot decode the backdrop loop");
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->videoPosition() > 0, 15000);
+        const qint64 from = backdrop->videoPosition();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(2500);
+        const qint64 advanced = backdrop->videoPosition() - from;
+        const qint64 elapsed = wall.elapsed();
+        // The loop lasts 24 s of its own time, so it does not wrap here.
+        QVERIFY2(advanced > 0, qPrintable(QStringLiteral("the loop stood still for %1 ms").arg(elapsed)));
+        QVERIFY2(advanced < elapsed * 0.7,
+                 qPrintable(QStringLiteral("the loop advanced %1 ms in %2 ms").arg(advanced).arg(elapsed)));
     }
 
     // Decoded frames are read straight from their planes: each layout gives

@@ -3,7 +3,7 @@
 
 The outputs are committed, so building the program needs none of this; run it only to
 change the artwork:  python3 tools/assetgen/generate.py [--no-video]
-Needs Debian's python3-pil, python3-numpy and ffmpeg (libx264). Everything is drawn from fixed
+Needs Debian's python3-pil, python3-numpy and ffmpeg (libvpx). Everything is drawn from fixed
 seeds, so a run redraws the same pictures (the encoder may not give identical bytes).
 
 Look: a calm night in violet with a low gold candle-glow on the horizon, mist between
@@ -181,16 +181,17 @@ def video(path, w=1920, h=1080):
     glow = (radial(w, h, scene.glow_cx, scene.glow_cy, w * 0.42, h * 0.30) * edge_fade(w, h))[..., None]
     # Cheap to decode and to hold: drawn at the still's size (so both share
     # every star) but stored at two thirds of it, which the window lays out
-    # at the still's size again; main profile, no B-frames, one reference
-    # frame, one key frame per loop, and planar 4:2:0 tagged BT.709 so the
-    # window reads the planes as they are.
+    # at the still's size again; VP9 in MP4, which the desktop's media stack
+    # decodes with a small library of its own (an H.264 stream pulled in the
+    # whole general-purpose codec suite, tens of megabytes of it resident),
+    # one key frame per loop, and planar 4:2:0 tagged BT.709 so the window
+    # reads the planes as they are.
     ow, oh = w * 2 // 3, h * 2 // 3
     cmd = ["ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
            "-s", f"{w}x{h}", "-r", str(FPS), "-i", "-", "-an",
            "-vf", f"scale={ow}:{oh}:flags=lanczos:out_color_matrix=bt709:out_range=tv,format=yuv420p",
-           "-c:v", "libx264", "-preset", "slow", "-crf", "26", "-tune", "grain", "-bf", "0",
-           "-x264-params", "ref=1",
-           "-profile:v", "main", "-g", str(LOOP_FRAMES),
+           "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "28", "-deadline", "good", "-cpu-used", "1",
+           "-row-mt", "1", "-g", str(LOOP_FRAMES),
            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
            "-movflags", "+faststart", str(path)]
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE)

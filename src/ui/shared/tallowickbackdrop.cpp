@@ -97,12 +97,24 @@ bool TallowickBackdrop::isCompact() const
 
 const QPixmap &TallowickBackdrop::still(const QString &path)
 {
-    if (!m_stillsLoaded) {
-        m_stillsLoaded = true;
-        m_wide.load(assetPath(kWideStill));
-        m_mobile.load(assetPath(kMobileStill));
+    const bool mobile = path == kMobileStill;
+    QPixmap &image = mobile ? m_mobile : m_wide;
+    bool &read = mobile ? m_mobileRead : m_wideRead;
+    if (!read) {
+        read = true;
+        image.load(assetPath(path));
     }
-    return path == kMobileStill ? m_mobile : m_wide;
+    return image;
+}
+
+void TallowickBackdrop::releaseStills()
+{
+    m_wide = QPixmap();
+    m_mobile = QPixmap();
+    m_wideRead = false;
+    m_mobileRead = false;
+    m_stillScaled = QPixmap();
+    m_stillScaledSource.clear();
 }
 
 QString TallowickBackdrop::stillSource() const
@@ -123,8 +135,7 @@ void TallowickBackdrop::followTheme()
         requestVideo();
     } else {
         releaseVideo();
-        m_stillScaled = QPixmap();
-        m_stillScaledSource.clear();
+        releaseStills();
     }
     update();
 }
@@ -150,6 +161,11 @@ bool TallowickBackdrop::shouldPlay() const
 bool TallowickBackdrop::isVideoPlaying() const
 {
     return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+qint64 TallowickBackdrop::videoPosition() const
+{
+    return m_player ? m_player->position() : -1;
 }
 
 void TallowickBackdrop::updatePlayback()
@@ -236,11 +252,22 @@ void TallowickBackdrop::startVideo()
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::InvalidMedia)
             failVideo();
+        else if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            applyPlaybackRate();
     });
     m_player->setLoops(QMediaPlayer::Infinite);
     m_player->setSource(QUrl::fromLocalFile(m_videoFile->fileName()));
-    m_player->setPlaybackRate(kPlaybackRate);
     m_player->play();
+}
+
+void TallowickBackdrop::applyPlaybackRate()
+{
+    // The GStreamer backend keeps a rate given before the stream is loaded
+    // without applying it, and ignores the same rate given again, so the loop
+    // ran at full speed (2.4 times the frames to decode and draw). The rate is
+    // given once the stream is loaded, where every backend applies it.
+    if (m_player && !qFuzzyCompare(m_player->playbackRate(), kPlaybackRate))
+        m_player->setPlaybackRate(kPlaybackRate);
 }
 
 void TallowickBackdrop::failVideo()
@@ -434,13 +461,20 @@ void TallowickBackdrop::paintEvent(QPaintEvent *event)
                                                                         QSizeF(m_frameRect.size()) / dpr)
                                                                : QRectF();
 
+    // The loop is laid out at the still's own size (or, compact, covers the
+    // window as the still does), so while a frame shows, the still lies wholly
+    // under it: it is neither drawn nor kept (some 20 MB of pixels), and is
+    // read again if the video stops showing.
+    if (!frameRect.isEmpty())
+        releaseStills();
+
     // Black and the still show only where the video does not cover.
     const QRegion uncovered = QRegion(event->rect()) - frameRect.toAlignedRect().adjusted(1, 1, -1, -1);
     if (!uncovered.isEmpty()) {
         p.save();
         p.setClipRegion(uncovered);
         p.fillRect(event->rect(), Qt::black);
-        const QString source = stillSource();
+        const QString source = frameRect.isEmpty() ? stillSource() : QString();
         if (!source.isEmpty()) {
             const QPixmap &image = still(source);
             const QRectF target =

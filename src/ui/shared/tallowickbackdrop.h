@@ -73,6 +73,8 @@ public:
     bool isVideoShowing() const { return m_videoReady && !m_videoFailed; }
     // The player is decoding: it exists and is not paused.
     bool isVideoPlaying() const;
+    // Where the loop's own clock stands, in milliseconds; -1 without a player.
+    qint64 videoPosition() const;
     bool videoFailed() const { return m_videoFailed; }
 
 protected:
@@ -88,6 +90,7 @@ private:
     void requestVideo();
     void startVideo();
     void releaseVideo();
+    void applyPlaybackRate();
     void failVideo();
     void onFrame(const QVideoFrame &frame);
     // The source rectangle of every tile whose brightness moved visibly
@@ -100,15 +103,20 @@ private:
     void updatePlayback();
     bool shouldPlay() const;
     const QPixmap &still(const QString &path);
+    void releaseStills();
     QRectF layerRect(const QSizeF &source) const;
 
     QWidget *m_child;
     qreal m_dim;
     Options m_options;
     bool m_dark = true;
+    // Each still is read when first needed and let go while the video covers
+    // it; `m_*Read` says a read was tried since, so a missing one is not
+    // read again on every paint.
     QPixmap m_wide;
     QPixmap m_mobile;
-    bool m_stillsLoaded = false;
+    bool m_wideRead = false;
+    bool m_mobileRead = false;
     QMediaPlayer *m_player = nullptr;
     QVideoSink *m_sink = nullptr;
     std::unique_ptr<QTemporaryFile> m_videoFile;
