@@ -126,6 +126,7 @@ private Q_SLOTS:
         f.screen.deleteFolder(f.screen.folders().first());
         QCOMPARE(f.dialogs.titles, QStringList{"Delete folder?"});
         QCOMPARE(f.dialogs.texts, QStringList{"Delete \"Trips\"? Notes inside will become unfiled."});
+        QCOMPARE(f.dialogs.tones, QList<DialogRunner::Tone>{DialogRunner::Tone::Destructive});
         QCOMPARE(f.names().isEmpty(), deleted);
         QCOMPARE(f.screen.isEmptyShown(), deleted);
         QCOMPARE(notes.getByUuid(note->uuid)->folderId, std::optional<QString>(folder->uuid));

@@ -225,6 +225,7 @@ private Q_SLOTS:
         QTest::keyClick(screen.listView(), Qt::Key_Delete);
         QCOMPARE(f.dialogs.titles, QStringList{"Delete note?"});
         QCOMPARE(f.dialogs.texts, QStringList{"Delete \"Untitled\"?"});
+        QCOMPARE(f.dialogs.tones, QList<DialogRunner::Tone>{DialogRunner::Tone::Destructive});
         QCOMPARE(f.notes().getByUuid(note->uuid)->tombstone, deleted);
         QCOMPARE(screen.shownNotes().size(), deleted ? 0 : 1);
     }

@@ -240,6 +240,7 @@ private Q_SLOTS:
         f.list->deleteSprint(s);
         QCOMPARE(f.dialogs.titles, QStringList{"Delete sprint?"});
         QCOMPARE(f.dialogs.texts, QStringList{"Delete \"Writing\"? This cannot be undone."});
+        QCOMPARE(f.dialogs.tones, QList<DialogRunner::Tone>{DialogRunner::Tone::Destructive});
         QCOMPARE(f.sprints().getAll().size(), left);
         QCOMPARE(f.list->model()->rowCount(), left);
         QCOMPARE(f.list->isEmptyShown(), left == 0);

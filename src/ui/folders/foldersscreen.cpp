@@ -189,16 +189,13 @@ void FoldersScreen::renameFolder(const FolderPtr &folder)
 
 void FoldersScreen::deleteFolder(const FolderPtr &folder)
 {
-    QPointer<FoldersScreen> self(this);
-    m_dialogs->confirm(this, QStringLiteral("Delete folder?"),
-                       QStringLiteral("Delete \"") + folder->name +
-                           QStringLiteral("\"? Notes inside will become unfiled."),
-                       QStringLiteral("Cancel"), QStringLiteral("Delete"), [self, folder](bool yes) {
-                           if (!yes || !self)
-                               return;
-                           self->m_folders.remove(folder->uuid);
-                           self->load();
-                       });
+    m_dialogs->confirmDelete(this, QStringLiteral("Delete folder?"),
+                             QStringLiteral("Delete \"") + folder->name +
+                                 QStringLiteral("\"? Notes inside will become unfiled."),
+                             [this, folder] {
+                                 m_folders.remove(folder->uuid);
+                                 load();
+                             });
 }
 
 void FoldersScreen::resizeEvent(QResizeEvent *event)

@@ -424,13 +424,10 @@ void NotesListScreen::askDelete(const NotePtr &note)
 {
     if (!note)
         return;
-    QPointer<NotesListScreen> self(this);
-    m_dialogs->confirm(this, QStringLiteral("Delete note?"),
-                       QStringLiteral("Delete \"") + NotesFeedModel::rowTitle(*note) + QStringLiteral("\"?"),
-                       QStringLiteral("Cancel"), QStringLiteral("Delete"), [self, note](bool yes) {
-                           if (yes && self)
-                               self->deleteNote(note);
-                       });
+    m_dialogs->confirmDelete(this, QStringLiteral("Delete note?"),
+                             QStringLiteral("Delete \"") + NotesFeedModel::rowTitle(*note) +
+                                 QStringLiteral("\"?"),
+                             [this, note] { deleteNote(note); });
 }
 
 NotePtr NotesListScreen::currentNote() const

@@ -288,18 +288,13 @@ void LocationPresetsScreen::deletePreset(const LocationPresetPtr &preset)
 {
     if (!preset)
         return;
-    QPointer<LocationPresetsScreen> self(this);
     const QString uuid = preset->uuid;
-    m_dialogs->confirm(
-        this, QStringLiteral("Delete preset?"), QStringLiteral("Delete \"") + preset->name + u'"' + u'?',
-        QStringLiteral("Cancel"), QStringLiteral("Delete"),
-        [self, uuid](bool yes) {
-            if (!self || !yes)
-                return;
-            self->m_database.deleteLocationPreset(uuid);
-            self->load();
-        },
-        DialogRunner::Tone::Destructive);
+    m_dialogs->confirmDelete(this, QStringLiteral("Delete preset?"),
+                             QStringLiteral("Delete \"") + preset->name + QStringLiteral("\"?"),
+                             [this, uuid] {
+                                 m_database.deleteLocationPreset(uuid);
+                                 load();
+                             });
 }
 
 QMenu *LocationPresetsScreen::makeRowMenu(int row, QWidget *parent)

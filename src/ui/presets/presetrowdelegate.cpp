@@ -1,6 +1,7 @@
 #include "presets/presetrowdelegate.h"
 
 #include "presets/presetlistmodel.h"
+#include "shared/listrowchrome.h"
 #include "theme/tallowicktheme.h"
 
 #include <QAbstractItemView>
@@ -26,7 +27,7 @@ QSize PresetRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 QRect PresetRowDelegate::deleteRect(const QRect &row)
 {
-    return QRect(row.right() - 48, row.top() + (row.height() - 40) / 2, 40, 40);
+    return ListRowChrome::trailingButton(row);
 }
 
 QRect PresetRowDelegate::remeasureRect(const QRect &row)
@@ -49,11 +50,7 @@ void PresetRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     const QRect r = option.rect;
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor hl = pal.color(QPalette::Highlight);
-        hl.setAlpha(option.state & QStyle::State_Selected ? 60 : 28);
-        p->fillRect(r, hl);
-    }
+    ListRowChrome::paintBackground(p, option);
     p->setFont(TallowickTheme::iconFont(24));
     p->setPen(pal.color(QPalette::Link));
     p->drawText(QRect(r.left() + 16, r.top(), 32, r.height()), Qt::AlignCenter, QString(QChar(kPipGlyph)));
@@ -79,15 +76,7 @@ void PresetRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     p->setPen(pal.color(QPalette::Text));
     p->drawText(remeasureRect(r), Qt::AlignCenter, QString(QChar(kRulerGlyph)));
     p->drawText(deleteRect(r), Qt::AlignCenter, QString(QChar(kDeleteGlyph)));
-    QColor divider = pal.color(QPalette::Mid);
-    divider.setAlpha(90);
-    p->setPen(divider);
-    p->drawLine(r.left() + 16, r.bottom(), r.right() - 16, r.bottom());
-    if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(pal.color(QPalette::Highlight), 1.5));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 6, 6);
-    }
+    ListRowChrome::paintFrame(p, option);
     p->restore();
 }
 

@@ -1,6 +1,7 @@
 #include "routines/routinerowdelegate.h"
 
 #include "routines/routinelistmodel.h"
+#include "shared/listrowchrome.h"
 #include "theme/tallowicktheme.h"
 
 #include <QMouseEvent>
@@ -44,7 +45,7 @@ QSize RoutineRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 
 QRect RoutineRowDelegate::deleteRect(const QRect &row)
 {
-    return QRect(row.right() - 48, row.top() + (row.height() - 40) / 2, 40, 40);
+    return ListRowChrome::trailingButton(row);
 }
 
 QRect RoutineRowDelegate::switchRect(const QRect &row)
@@ -70,11 +71,7 @@ void RoutineRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const bool on = index.data(RoutineListModel::EnabledRole).toBool();
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
-    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor hl = pal.color(QPalette::Highlight);
-        hl.setAlpha(option.state & QStyle::State_Selected ? 60 : 28);
-        p->fillRect(r, hl);
-    }
+    ListRowChrome::paintBackground(p, option);
     p->setFont(TallowickTheme::iconFont(24));
     p->setPen(on ? kViolet : pal.color(QPalette::PlaceholderText));
     p->drawText(QRect(r.left() + 16, r.top(), 32, r.height()), Qt::AlignCenter,
@@ -108,15 +105,7 @@ void RoutineRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setFont(TallowickTheme::iconFont(20));
     p->setPen(pal.color(QPalette::Text));
     p->drawText(deleteRect(r), Qt::AlignCenter, QString(QChar(kDeleteGlyph)));
-    QColor divider = pal.color(QPalette::Mid);
-    divider.setAlpha(90);
-    p->setPen(divider);
-    p->drawLine(r.left() + 16, r.bottom(), r.right() - 16, r.bottom());
-    if (option.state & QStyle::State_HasFocus) {
-        p->setPen(QPen(pal.color(QPalette::Highlight), 1.5));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(r).adjusted(2, 2, -2, -2), 6, 6);
-    }
+    ListRowChrome::paintFrame(p, option);
     p->restore();
 }
 

@@ -129,19 +129,13 @@ void RoutinesScreen::deleteSchedule(const SchedulePtr &schedule)
 {
     if (!schedule)
         return;
-    QPointer<RoutinesScreen> self(this);
     const QString uuid = schedule->uuid;
-    m_dialogs->confirm(
-        this, QStringLiteral("Delete schedule?"),
-        QStringLiteral("Delete \"") + schedule->name + QStringLiteral("\"?"), QStringLiteral("Cancel"),
-        QStringLiteral("Delete"),
-        [self, uuid](bool yes) {
-            if (!self || !yes)
-                return;
-            self->m_schedulesRepo.remove(uuid);
-            self->load();
-        },
-        DialogRunner::Tone::Destructive);
+    m_dialogs->confirmDelete(this, QStringLiteral("Delete schedule?"),
+                             QStringLiteral("Delete \"") + schedule->name + QStringLiteral("\"?"),
+                             [this, uuid] {
+                                 m_schedulesRepo.remove(uuid);
+                                 load();
+                             });
 }
 
 QMenu *RoutinesScreen::makeRowMenu(int row, QWidget *parent)

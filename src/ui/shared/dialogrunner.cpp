@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -54,6 +55,19 @@ DialogRunner &DialogRunner::standard()
 {
     static DialogRunner runner;
     return runner;
+}
+
+void DialogRunner::confirmDelete(QWidget *parent, const QString &title, const QString &text,
+                                 std::function<void()> onDelete)
+{
+    QPointer<QWidget> asker(parent);
+    confirm(
+        parent, title, text, QStringLiteral("Cancel"), QStringLiteral("Delete"),
+        [asker, onDelete = std::move(onDelete)](bool yes) {
+            if (yes && asker)
+                onDelete();
+        },
+        Tone::Destructive);
 }
 
 void DialogRunner::confirm(QWidget *parent, const QString &title, const QString &text,

@@ -33,6 +33,11 @@ public:
     virtual void confirm(QWidget *parent, const QString &title, const QString &text,
                          const QString &cancelLabel, const QString &acceptLabel,
                          std::function<void(bool)> done, Tone tone = Tone::Plain);
+    // A removal's confirmation: "Cancel" and a destructive "Delete".
+    // `onDelete` runs only when confirmed and while `parent`, the screen that
+    // asked, still exists.
+    void confirmDelete(QWidget *parent, const QString &title, const QString &text,
+                       std::function<void()> onDelete);
     // One text field with a hint, focused. "Cancel" answers nothing; the
     // accept button answers the field's text as typed.
     virtual void askText(QWidget *parent, const QString &title, const QString &hint, const QString &initial,

@@ -244,22 +244,19 @@ void SprintsListScreen::deleteSprint(const SprintPtr &sprint)
 {
     if (!sprint)
         return;
-    QPointer<SprintsListScreen> self(this);
     const QString uuid = sprint->uuid;
-    m_dialogs->confirm(this, QStringLiteral("Delete sprint?"),
-                       QStringLiteral("Delete \"") + sprint->name +
-                           QStringLiteral("\"? This cannot be undone."),
-                       QStringLiteral("Cancel"), QStringLiteral("Delete"), [self, uuid](bool yes) {
-                           if (!yes || !self)
-                               return;
-                           try {
-                               self->m_sprints.remove(uuid);
-                           } catch (const std::exception &e) {
-                               Q_EMIT self->snackBarRequested(QStringLiteral("Could not delete sprint: ") +
+    m_dialogs->confirmDelete(this, QStringLiteral("Delete sprint?"),
+                             QStringLiteral("Delete \"") + sprint->name +
+                                 QStringLiteral("\"? This cannot be undone."),
+                             [this, uuid] {
+                                 try {
+                                     m_sprints.remove(uuid);
+                                 } catch (const std::exception &e) {
+                                     Q_EMIT snackBarRequested(QStringLiteral("Could not delete sprint: ") +
                                                               QString::fromUtf8(e.what()));
-                           }
-                           self->load();
-                       });
+                                 }
+                                 load();
+                             });
 }
 
 void SprintsListScreen::showMenu(const QPoint &pos)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRect>
+
+class QPainter;
+class QStyleOptionViewItem;
+
+namespace tallowick {
+
+// What the painted list rows of the Presets and Routines tabs share: the
+// hover and selection wash under a row, the divider and focus ring over it,
+// and the place of the trailing delete button.
+class ListRowChrome
+{
+public:
+    // Before the row's content.
+    static void paintBackground(QPainter *painter, const QStyleOptionViewItem &option);
+    // After the row's content.
+    static void paintFrame(QPainter *painter, const QStyleOptionViewItem &option);
+    // A 40 by 40 button at the row's right end, centred in its height.
+    static QRect trailingButton(const QRect &row);
+};
+
+} // namespace tallowick
