@@ -1,5 +1,7 @@
 #include "knowledge/knowledgedialogs.h"
 
+#include "shared/dialogrunner.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,29 +17,6 @@
 
 namespace tallowick {
 
-namespace {
-
-QDialog *makeDialog(QWidget *parent, const QString &title)
-{
-    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("tallowickDialog"));
-    dialog->setWindowTitle(title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *heading = new QLabel(title, dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    heading->setFont(f);
-    layout->addWidget(heading);
-    return dialog;
-}
-
-} // namespace
-
 KnowledgeDialogs &KnowledgeDialogs::standard()
 {
     static KnowledgeDialogs dialogs;
@@ -46,7 +25,7 @@ KnowledgeDialogs &KnowledgeDialogs::standard()
 
 void KnowledgeDialogs::addField(QWidget *parent, std::function<void(std::optional<FieldEntry>)> done)
 {
-    QDialog *dialog = makeDialog(parent, QStringLiteral("Add field"));
+    QDialog *dialog = DialogRunner::makeDialog(parent, QStringLiteral("Add field"));
     auto *key = new QLineEdit(dialog);
     key->setObjectName(QStringLiteral("fieldKey"));
     key->setPlaceholderText(QStringLiteral("Key"));
@@ -77,7 +56,7 @@ void KnowledgeDialogs::addField(QWidget *parent, std::function<void(std::optiona
 void KnowledgeDialogs::editField(QWidget *parent, const QString &key, const QString &value,
                                  std::function<void(EditChoice, QString)> done)
 {
-    QDialog *dialog = makeDialog(parent, QStringLiteral("Edit · ") + key);
+    QDialog *dialog = DialogRunner::makeDialog(parent, QStringLiteral("Edit · ") + key);
     auto *field = new QPlainTextEdit(value, dialog);
     field->setObjectName(QStringLiteral("fieldValue"));
     field->setMinimumHeight(120);
@@ -108,9 +87,10 @@ void KnowledgeDialogs::editField(QWidget *parent, const QString &key, const QStr
 
 void KnowledgeDialogs::chooseImportFile(QWidget *parent, std::function<void(std::optional<QString>)> done)
 {
-    auto *dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Import knowledge document"),
-                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                   QStringLiteral("Knowledge documents (*.json);;All files (*)"));
+    auto *dialog =
+        new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Import knowledge document"),
+                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                        QStringLiteral("Knowledge documents (*.json);;All files (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -128,7 +108,7 @@ void KnowledgeDialogs::chooseImportFile(QWidget *parent, std::function<void(std:
 void KnowledgeDialogs::showList(QWidget *parent, const QString &title, const QString &text,
                                 const QStringList &items, std::function<void()> done)
 {
-    QDialog *dialog = makeDialog(parent, title);
+    QDialog *dialog = DialogRunner::makeDialog(parent, title);
     auto *label = new QLabel(text, dialog);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);

@@ -24,7 +24,16 @@ namespace tallowick {
 
 namespace {
 
-QDialog *makeDialog(QWidget *parent, const QString &title)
+// The callback runs once, whichever way the dialog ends.
+template<class T>
+std::shared_ptr<std::function<void(T)>> once(std::function<void(T)> done)
+{
+    return std::make_shared<std::function<void(T)>>(std::move(done));
+}
+
+} // namespace
+
+QDialog *DialogRunner::makeDialog(QWidget *parent, const QString &title)
 {
     auto *dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(QStringLiteral("tallowickDialog"));
@@ -34,6 +43,7 @@ QDialog *makeDialog(QWidget *parent, const QString &title)
     auto *layout = new QVBoxLayout(dialog);
     auto *heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
     QFont f = heading->font();
     f.setBold(true);
     f.setPixelSize(18);
@@ -41,15 +51,6 @@ QDialog *makeDialog(QWidget *parent, const QString &title)
     layout->addWidget(heading);
     return dialog;
 }
-
-// The callback runs once, whichever way the dialog ends.
-template<class T>
-std::shared_ptr<std::function<void(T)>> once(std::function<void(T)> done)
-{
-    return std::make_shared<std::function<void(T)>>(std::move(done));
-}
-
-} // namespace
 
 DialogRunner &DialogRunner::standard()
 {

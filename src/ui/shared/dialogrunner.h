@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace tallowick {
@@ -24,6 +25,10 @@ public:
 
     // The runner that shows real dialogs.
     static DialogRunner &standard();
+    // The frame every dialog of the window shares: modal over `parent`'s
+    // window, deleted on close, its title as a bold heading in a column the
+    // caller fills.
+    static QDialog *makeDialog(QWidget *parent, const QString &title);
 
     // How the accept button of a confirmation looks: a destructive one (it
     // removes something) is drawn in the theme's danger colour.
