@@ -22,8 +22,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -189,6 +192,48 @@ private Q_SLOTS:
             screen.selectFolder(empty->uuid);
         screen.searchField()->setText(search);
         QCOMPARE(int(screen.body()), body);
+    }
+
+    // The compose button floats over the feed; on an empty vault nothing of
+    // the empty state may lie under it, at any width.
+    void emptyStateKeepsClearOfTheComposeButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow panel") << QSize(420, 520);
+        QTest::newRow("phone-sized") << QSize(360, 640);
+        QTest::newRow("wide") << QSize(900, 600);
+    }
+    void emptyStateKeepsClearOfTheComposeButton()
+    {
+        QFETCH(QSize, size);
+        ListFixture f;
+        NotesListScreen &screen = f.open();
+        f.stack.resize(size);
+        f.stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.stack));
+        QCOMPARE(int(screen.body()), int(NotesListScreen::Body::Empty));
+        auto *compose = screen.findChild<QPushButton *>(QStringLiteral("composeButton"));
+        auto *empty = screen.findChild<QWidget *>(QStringLiteral("notesEmptyState"));
+        QVERIFY(compose && empty);
+        auto *scroll = empty->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const QRect button(compose->mapTo(&f.stack, QPoint(0, 0)), compose->size());
+        // Scrolled through its whole range: what shows is never under the button.
+        for (const int value :
+             {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+            scroll->verticalScrollBar()->setValue(value);
+            QApplication::processEvents();
+            const QRect viewport(scroll->viewport()->mapTo(&f.stack, QPoint(0, 0)),
+                                 scroll->viewport()->size());
+            for (QWidget *part : empty->findChildren<QWidget *>()) {
+                if (!part->isVisible() ||
+                    !(qobject_cast<QLabel *>(part) || qobject_cast<QPushButton *>(part)))
+                    continue;
+                const QRect shown = QRect(part->mapTo(&f.stack, QPoint(0, 0)), part->size()) & viewport;
+                QVERIFY2(!shown.intersects(button),
+                         qPrintable(part->objectName() + QStringLiteral(" lies under the compose button")));
+            }
+        }
     }
 
     void rowsShowUntitledOnlyForAnEmptyTitle()

@@ -183,6 +183,7 @@ NotesListScreen::NotesListScreen(ServiceRegistry &registry, QWidget *parent)
     m_compose->setCursor(Qt::PointingHandCursor);
     m_compose->setStyleSheet(QStringLiteral("padding: 0px; border-radius: 16px;"));
     connect(m_compose, &QPushButton::clicked, this, &NotesListScreen::createNote);
+    m_empty->keepClearOf(m_compose);
 
     restyle();
     connect(&m_database, &TallowickDatabase::revisionChanged, this, &NotesListScreen::onDbChanged);

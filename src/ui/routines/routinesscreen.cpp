@@ -88,6 +88,7 @@ RoutinesScreen::RoutinesScreen(ServiceRegistry &registry, QWidget *parent)
     m_fab->setFixedSize(56, 56);
     m_fab->setStyleSheet(QStringLiteral("padding: 0px; border-radius: 16px;"));
     m_fab->setCursor(Qt::PointingHandCursor);
+    empty->keepClearOf(m_fab);
     connect(m_fab, &QPushButton::clicked, this, &RoutinesScreen::create);
     load();
 }

@@ -70,7 +70,8 @@ FlowEmptyState::FlowEmptyState(const QString &title, const QString &message, con
 
     auto *page = new QWidget;
     auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(24, 24, 24, 24);
+    pageLayout->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    m_pageLayout = pageLayout;
     auto *column = new QWidget(page);
     column->setMaximumWidth(kMaxWidth);
     column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -165,6 +166,53 @@ void FlowEmptyState::restyle()
         TallowickTheme::textColorRule(theme.isDark() ? TallowickColors::cream() : TallowickColors::ink()));
     m_hintIcon->setStyleSheet(TallowickTheme::textColorRule(theme.goldAccent));
     m_hintBox->update();
+}
+
+void FlowEmptyState::keepClearOf(QWidget *floating)
+{
+    if (m_floating)
+        m_floating->removeEventFilter(this);
+    m_floating = floating;
+    if (floating)
+        floating->installEventFilter(this);
+    updateClearance();
+}
+
+bool FlowEmptyState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_floating && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                  event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateClearance();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FlowEmptyState::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateClearance();
+}
+
+void FlowEmptyState::updateClearance()
+{
+    int right = kPagePadding;
+    int bottom = kPagePadding;
+    if (m_floating && m_floating->isVisible() && m_floating->window() == window()) {
+        const QRect button(m_floating->mapTo(window(), QPoint(0, 0)), m_floating->size());
+        const QRect own(mapTo(window(), QPoint(0, 0)), size());
+        const int columnWidth = qMin(kMaxWidth, own.width() - 2 * kPagePadding);
+        const int columnRight = own.left() + (own.width() + columnWidth) / 2;
+        if (button.left() < columnRight && button.top() < own.bottom() && button.bottom() > own.top()) {
+            // Beside the button where the column stays readable, else above it.
+            const int besideRight = own.right() - button.left() + kPagePadding / 2;
+            if (own.width() - kPagePadding - besideRight >= kMinBesideWidth)
+                right = besideRight;
+            else
+                bottom = own.bottom() - button.top() + kPagePadding / 2;
+        }
+    }
+    const QMargins margins = m_pageLayout->contentsMargins();
+    if (margins.right() != right || margins.bottom() != bottom)
+        m_pageLayout->setContentsMargins(margins.left(), margins.top(), right, bottom);
 }
 
 bool FlowEmptyState::event(QEvent *event)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 
 namespace tallowick {
@@ -23,15 +25,26 @@ public:
                    bool showLogo = false, QWidget *parent = nullptr);
 
     static constexpr int kMaxWidth = 420;
+    static constexpr int kPagePadding = 24;
+    // The narrowest column set beside a floating button rather than above it.
+    static constexpr int kMinBesideWidth = 200;
 
     // A small upper-case label above the title (hidden while empty).
     void setKicker(const QString &kicker);
+    // Keeps the column clear of a button floating over this view's lower
+    // right (a screen's add button): where the two would overlap, the column
+    // moves left of the button, or where that leaves it too narrow, ends above
+    // the button and scrolls to get clear of it.
+    void keepClearOf(QWidget *floating);
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void restyle();
+    void updateClearance();
 
     QLabel *m_kicker;
     QLabel *m_title;
@@ -40,6 +53,8 @@ private:
     QLabel *m_hintIcon;
     QLabel *m_hint;
     QPushButton *m_action = nullptr;
+    QLayout *m_pageLayout = nullptr;
+    QPointer<QWidget> m_floating;
 };
 
 } // namespace tallowick
