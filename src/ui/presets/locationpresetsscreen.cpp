@@ -129,6 +129,7 @@ LocationPresetsScreen::LocationPresetsScreen(ServiceRegistry &registry, QWidget 
     m_fab->setStyleSheet(QStringLiteral("padding: 0px 20px; border-radius: 16px; font-weight: 600;"));
     m_fab->setCursor(Qt::PointingHandCursor);
     connect(m_fab, &QPushButton::clicked, this, [this] { enterMeasureMode(); });
+    empty->keepClearOf(m_fab);
 
     watchPointer(m_bodyArea);
     connect(&m_database, &TallowickDatabase::revisionChanged, this, &LocationPresetsScreen::load);
