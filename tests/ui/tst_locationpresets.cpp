@@ -3,6 +3,7 @@
 // and re-measuring, deleting.
 
 #include "database/tallowickdatabase.h"
+#include "menuentries.h"
 #include "presets/livemeterbar.h"
 #include "presets/locationpresetsscreen.h"
 #include "presets/measureoverlay.h"
@@ -279,11 +280,7 @@ private Q_SLOTS:
         f.window.show();
         const LocationPresetPtr p = f.add(QStringLiteral("Desk"), 1, 2, 3, 4);
         QMenu *menu = f.screen->makeRowMenu(0, f.screen);
-        QStringList entries;
-        for (QAction *action : menu->actions())
-            if (!action->isSeparator())
-                entries.append(action->text());
-        QCOMPARE(entries, (QStringList{"Re-measure", "Delete"}));
+        QCOMPARE(actionTexts(menu), (QStringList{"Re-measure", "—", "Delete"}));
         QCOMPARE(menu->defaultAction()->text(), QStringLiteral("Delete"));
         menu->actions().constFirst()->trigger();
         QVERIFY(f.screen->measureOverlay());

@@ -7,6 +7,7 @@
 #include "database/tallowickdatabase.h"
 #include "fakepidesk.h"
 #include "home/homeshell.h"
+#include "menuentries.h"
 #include "moving/movinglabelsheet.h"
 #include "moving/movingrepository.h"
 #include "moving/movingscreen.h"
@@ -88,24 +89,6 @@ struct MovingFixture
     }
     PackingWizardScreen *wizard() const { return qobject_cast<PackingWizardScreen *>(stack.currentWidget()); }
 };
-
-QStringList actionTexts(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out.append(a->isSeparator() ? QStringLiteral("—") : a->text());
-    return out;
-}
-
-void trigger(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no menu entry ") + text));
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // store, not only on screen.
 
 #include "database/tallowickdatabase.h"
+#include "menuentries.h"
 #include "moving/movingrepository.h"
 #include "moving/packingwizardscreen.h"
 #include "moving/vessellistmodel.h"
@@ -68,24 +69,6 @@ struct WizardFixture
         return out;
     }
 };
-
-QStringList actionTexts(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out.append(a->isSeparator() ? QStringLiteral("—") : a->text());
-    return out;
-}
-
-void trigger(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(QStringLiteral("no menu entry ") + text));
-}
 
 } // namespace
 

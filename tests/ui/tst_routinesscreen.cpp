@@ -4,6 +4,7 @@
 #include "database/noterepository.h"
 #include "database/schedulerepository.h"
 #include "database/tallowickdatabase.h"
+#include "menuentries.h"
 #include "registry/serviceregistry.h"
 #include "registry/storeproviders.h"
 #include "routines/createroutinescreen.h"
@@ -236,11 +237,7 @@ private Q_SLOTS:
         RoutinesScreen screen(r.registry);
         screen.setDialogRunner(&r.dialogs);
         QMenu *menu = screen.makeRowMenu(0, &screen);
-        QStringList entries;
-        for (QAction *action : menu->actions())
-            if (!action->isSeparator())
-                entries.append(action->text());
-        QCOMPARE(entries, (QStringList{"Turn off", "Delete"}));
+        QCOMPARE(actionTexts(menu), (QStringList{"Turn off", "—", "Delete"}));
         QCOMPARE(menu->defaultAction()->text(), QStringLiteral("Delete"));
         menu->actions().constFirst()->trigger();
         QVERIFY(!r.schedules->getAll().first()->isEnabled);
