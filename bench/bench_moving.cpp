@@ -2,6 +2,7 @@
 // items each, beside a plain case-insensitive substring scan of the same
 // texts measured in the same run.
 
+#include "benchvessels.h"
 #include "database/tallowickdatabase.h"
 #include "moving/movingpackage.h"
 #include "moving/movingrepository.h"
@@ -19,42 +20,10 @@ using namespace tallowick;
 
 namespace {
 
-constexpr int kRoots = 200;
-constexpr int kNestsPerRoot = 9;
-constexpr int kItems = 20;
-
-const char *kWords[] = {"kettle", "mug",    "plate",  "cable", "lamp", "towel", "book",   "charger",
-                        "spoon",  "candle", "jacket", "scarf", "tape", "frame", "pillow", "blanket",
-                        "bowl",   "remote", "drill",  "glove", "vase", "sock",  "folder", "battery"};
-const char *kRooms[] = {"Kitchen", "Garage", "Bedroom", "Office", "Hall", "Attic"};
-
-QStringList itemsFor(QRandomGenerator &rng)
-{
-    QStringList items;
-    for (int i = 0; i < kItems; ++i)
-        items.append(
-            QStringLiteral("%1 %2").arg(QLatin1String(kWords[rng.bounded(24)])).arg(rng.bounded(100)));
-    return items;
-}
-
 QList<NotePtr> generatedVessels()
 {
     QRandomGenerator rng(20261216);
-    QList<NotePtr> notes;
-    for (int r = 0; r < kRoots; ++r) {
-        const QString kind = r % 2 ? QStringLiteral("tote") : QStringLiteral("bin");
-        auto root = std::make_shared<Note>(
-            MovingPackage::createRoot(r / 2 + 1, kind, QLatin1String(kRooms[rng.bounded(6)])));
-        MovingPackage(root).withItems(itemsFor(rng));
-        notes.append(root);
-        for (int n = 1; n <= kNestsPerRoot; ++n) {
-            auto nest =
-                std::make_shared<Note>(MovingPackage::createNest(QString(), QStringLiteral("bag"), *root, n));
-            MovingPackage(nest).withItems(itemsFor(rng));
-            notes.append(nest);
-        }
-    }
-    return notes;
+    return benchVessels(rng);
 }
 
 // The reference: the same four texts of every vessel, matched without the
@@ -123,7 +92,7 @@ int main(int argc, char **argv)
         std::printf(
             "moving_search_%s %.3f ms (n=%d, median; min %.3f ms; %lld hits of %lld vessels x %d items; "
             "plain substring scan median %.3f ms, min %.3f ms, %d hits; ratio %.1fx)\n",
-            q.name, a, kRounds, minMs(ours), (long long)hits, (long long)vessels.size(), kItems, b,
+            q.name, a, kRounds, minMs(ours), (long long)hits, (long long)vessels.size(), kBenchItems, b,
             minMs(plain), plainHits, a / b);
         std::fflush(stdout);
     }

@@ -4,6 +4,7 @@
 // the packing wizard at a root holding 50 nested vessels, beside a bare
 // list view over the same 51 paths. Both measured in the same run.
 
+#include "benchvessels.h"
 #include "database/tallowickdatabase.h"
 #include "moving/movingpackage.h"
 #include "moving/movingrepository.h"
@@ -33,24 +34,7 @@ using namespace tallowick;
 
 namespace {
 
-constexpr int kRoots = 200;
-constexpr int kNestsPerRoot = 9;
-constexpr int kItems = 20;
 constexpr int kRounds = 15;
-
-const char *kWords[] = {"kettle", "mug",    "plate",  "cable", "lamp", "towel", "book",   "charger",
-                        "spoon",  "candle", "jacket", "scarf", "tape", "frame", "pillow", "blanket",
-                        "bowl",   "remote", "drill",  "glove", "vase", "sock",  "folder", "battery"};
-const char *kRooms[] = {"Kitchen", "Garage", "Bedroom", "Office", "Hall", "Attic"};
-
-QStringList itemsFor(QRandomGenerator &rng)
-{
-    QStringList items;
-    for (int i = 0; i < kItems; ++i)
-        items.append(
-            QStringLiteral("%1 %2").arg(QLatin1String(kWords[rng.bounded(24)])).arg(rng.bounded(100)));
-    return items;
-}
 
 double median(std::vector<double> v)
 {
@@ -69,36 +53,23 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     auto db = TallowickDatabase::open(dir.path());
     QRandomGenerator rng(20261216);
-    QList<NotePtr> notes;
-    for (int r = 0; r < kRoots; ++r) {
-        const QString kind = r % 2 ? QStringLiteral("tote") : QStringLiteral("bin");
-        auto root = std::make_shared<Note>(
-            MovingPackage::createRoot(r / 2 + 1, kind, QLatin1String(kRooms[rng.bounded(6)])));
-        MovingPackage(root).withItems(itemsFor(rng));
-        notes.append(root);
-        for (int n = 1; n <= kNestsPerRoot; ++n) {
-            auto nest =
-                std::make_shared<Note>(MovingPackage::createNest(QString(), QStringLiteral("bag"), *root, n));
-            MovingPackage(nest).withItems(itemsFor(rng));
-            notes.append(nest);
-        }
-    }
+    QList<NotePtr> notes = benchVessels(rng);
     // The wizard's root: 10 bags of 4 pouches each, 50 nested vessels.
     auto big = std::make_shared<Note>(
         MovingPackage::createRoot(500, QStringLiteral("misc"), QStringLiteral("Hall")));
-    MovingPackage(big).withItems(itemsFor(rng));
+    MovingPackage(big).withItems(benchItems(rng));
     notes.append(big);
     QStringList bigPaths{MovingPackage(big).pathIndex()};
     for (int b = 1; b <= 10; ++b) {
         auto bag =
             std::make_shared<Note>(MovingPackage::createNest(QString(), QStringLiteral("bag"), *big, b));
-        MovingPackage(bag).withItems(itemsFor(rng));
+        MovingPackage(bag).withItems(benchItems(rng));
         notes.append(bag);
         bigPaths.append(MovingPackage(bag).pathIndex());
         for (int p = 1; p <= 4; ++p) {
             auto pouch = std::make_shared<Note>(
                 MovingPackage::createNest(QString(), QStringLiteral("pouch"), *bag, p));
-            MovingPackage(pouch).withItems(itemsFor(rng));
+            MovingPackage(pouch).withItems(benchItems(rng));
             notes.append(pouch);
             bigPaths.append(MovingPackage(pouch).pathIndex());
         }
@@ -137,7 +108,7 @@ int main(int argc, char **argv)
     std::printf(
         "moving_search_keystroke %.3f ms (n=%lld vessels x %d items, median of %d; last query %lld hits; "
         "raw repository search %.3f ms, ratio %.1fx; target 16 ms)\n",
-        key, (long long)notes.size(), kItems, int(keyMs.size()), (long long)hits, raw, key / raw);
+        key, (long long)notes.size(), kBenchItems, int(keyMs.size()), (long long)hits, raw, key / raw);
     std::fflush(stdout);
 
     // Opening the wizard at the root with 50 nested vessels: made, laid out
