@@ -39,6 +39,28 @@ using namespace tallowick;
 
 namespace {
 
+// The main window at 1280 by 800, shown, with its backdrop in the dark
+// theme (the default of a new vault).
+struct DarkWindow
+{
+    VaultFixture vault;
+    ServiceRegistry registry{*vault.db};
+    TallowickApp app{registry};
+
+    DarkWindow()
+    {
+        app.resize(1280, 800);
+        app.show();
+    }
+    // Waits until the backdrop shows a frame or gives the video up.
+    bool firstFrameOrFailure()
+    {
+        TallowickBackdrop *backdrop = app.backdrop();
+        return QTest::qWaitFor([backdrop] { return backdrop->isVideoShowing() || backdrop->videoFailed(); },
+                               15000);
+    }
+};
+
 // WCAG 2 contrast ratio of two opaque colours.
 double contrast(const QColor &a, const QColor &b)
 {
@@ -250,14 +272,11 @@ private Q_SLOTS:
     void backdropPausesWhenNotSeen()
     {
         QFETCH(int, how);
-        VaultFixture v;
-        ServiceRegistry registry(*v.db);
-        TallowickApp app(registry);
-        app.resize(1280, 800);
-        app.show();
+        DarkWindow w;
+        TallowickApp &app = w.app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         TallowickBackdrop *backdrop = app.backdrop();
-        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoShowing() || backdrop->videoFailed(), 15000);
+        QVERIFY(w.firstFrameOrFailure());
         if (backdrop->videoFailed())
             QSKIP("this machine cannot decode the backdrop loop");
         QVERIFY(backdrop->isVideoPlaying());
@@ -294,14 +313,11 @@ private Q_SLOTS:
     // so the loop ran, and cost, at full speed).
     void backdropPlaysSlowed()
     {
-        VaultFixture v;
-        ServiceRegistry registry(*v.db);
-        TallowickApp app(registry);
-        app.resize(1280, 800);
-        app.show();
+        DarkWindow w;
+        TallowickApp &app = w.app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         TallowickBackdrop *backdrop = app.backdrop();
-        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVideoShowing() || backdrop->videoFailed(), 15000);
+        QVERIFY(w.firstFrameOrFailure());
         if (backdrop->videoFailed())
             QSKIP("this machine cannot decode the backdrop loop");
         QTRY_VERIFY_WITH_TIMEOUT(backdrop->videoPosition() > 0, 15000);
