@@ -8,6 +8,7 @@
 #include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/flowemptystate.h"
+#include "shared/listrowchrome.h"
 #include "shared/tallowickappbar.h"
 #include "theme/tallowicktheme.h"
 
@@ -98,14 +99,7 @@ LocationPresetsScreen::LocationPresetsScreen(ServiceRegistry &registry, QWidget 
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = m_list->indexAt(pos);
-        if (!index.isValid())
-            return;
-        m_list->setCurrentIndex(index);
-        makeRowMenu(index.row(), m_list)->popup(m_list->viewport()->mapToGlobal(pos));
-    });
+    ListRowChrome::offerRowMenu(m_list, [this](int row) { return makeRowMenu(row, m_list); });
     auto *delegate = new PresetRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &PresetRowDelegate::remeasureRequested, this,

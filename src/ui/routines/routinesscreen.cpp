@@ -10,6 +10,7 @@
 #include "shared/destructiveaction.h"
 #include "shared/dialogrunner.h"
 #include "shared/flowemptystate.h"
+#include "shared/listrowchrome.h"
 #include "shared/pagestack.h"
 #include "shared/tallowickappbar.h"
 #include "theme/tallowicktheme.h"
@@ -69,14 +70,7 @@ RoutinesScreen::RoutinesScreen(ServiceRegistry &registry, QWidget *parent)
             [this](const QModelIndex &i) { toggleEnabled(m_model->routineAt(i.row())); });
     connect(delegate, &RoutineRowDelegate::deleteRequested, this,
             [this](const QModelIndex &i) { deleteSchedule(m_model->routineAt(i.row())); });
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = m_list->indexAt(pos);
-        if (!index.isValid())
-            return;
-        m_list->setCurrentIndex(index);
-        makeRowMenu(index.row(), m_list)->popup(m_list->viewport()->mapToGlobal(pos));
-    });
+    ListRowChrome::offerRowMenu(m_list, [this](int row) { return makeRowMenu(row, m_list); });
     m_list->installEventFilter(this);
     m_body->addWidget(m_list);
     layout->addWidget(m_body, 1);

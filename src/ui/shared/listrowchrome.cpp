@@ -1,5 +1,7 @@
 #include "shared/listrowchrome.h"
 
+#include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -31,6 +33,19 @@ void ListRowChrome::paintFrame(QPainter *p, const QStyleOptionViewItem &option)
 QRect ListRowChrome::trailingButton(const QRect &row)
 {
     return QRect(row.right() - 48, row.top() + (row.height() - 40) / 2, 40, 40);
+}
+
+void ListRowChrome::offerRowMenu(QListView *list, std::function<QMenu *(int row)> makeMenu)
+{
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(list, &QListView::customContextMenuRequested, list,
+                     [list, makeMenu = std::move(makeMenu)](const QPoint &pos) {
+                         const QModelIndex index = list->indexAt(pos);
+                         if (!index.isValid())
+                             return;
+                         list->setCurrentIndex(index);
+                         makeMenu(index.row())->popup(list->viewport()->mapToGlobal(pos));
+                     });
 }
 
 } // namespace tallowick

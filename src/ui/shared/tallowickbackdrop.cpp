@@ -109,6 +109,8 @@ const QPixmap &TallowickBackdrop::still(const QString &path)
 
 void TallowickBackdrop::releaseStills()
 {
+    if (!m_wideRead && !m_mobileRead && m_stillScaled.isNull())
+        return;
     m_wide = QPixmap();
     m_mobile = QPixmap();
     m_wideRead = false;
